@@ -1482,6 +1482,24 @@ NEGATIVE_IDS = [
     ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-1, 'b');\nINSERT INTO ng (v) VALUES ('c')", True),
     ("INSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng (v) VALUES ('a'), ('c')", False),
     ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b')", False),
+    # MariaDB's count stays after several rows numbered in one INSERT, and a larger id given later sets both counts.
+    ("INSERT INTO ng (v) VALUES ('a'), ('b'), ('c');\nINSERT INTO ng VALUES (-1, 'x');\nINSERT INTO ng (v) VALUES ('d')",
+     False),
+    ("INSERT INTO ng (v) VALUES ('a'), ('b');\nINSERT INTO ng VALUES (-3, 'x');\nINSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (7, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (2, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (-7, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng (v) VALUES ('b');\nINSERT INTO ng VALUES (-3, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (-5, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng VALUES (-4, 'x');\nINSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng (v) VALUES ('a'), ('b'), ('c'), ('d');\nINSERT INTO ng VALUES (-3, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('e')", False),
 ]
 
 
@@ -1736,6 +1754,31 @@ def test_a_key_mariadb_compares_without_case_is_refused(scratch_engine, script):
         assert not result["success"] and "text column name" in result["error"], (target, result)
 
 
+# A MODIFY restates the column with the table's collation where it names none: a key that told case apart then
+# ignores it on MariaDB, and 'ABC' is refused beside 'abc'. Refused by name where the target's key keeps both.
+CASE_LOST_BY_MODIFY = [
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin, UNIQUE (name));\nALTER TABLE kb MODIFY name VARCHAR(10)",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin UNIQUE);\n"
+    "ALTER TABLE kb MODIFY COLUMN name VARCHAR(20) NOT NULL",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin PRIMARY KEY);\n"
+    "ALTER TABLE kb MODIFY name VARCHAR(10) COLLATE utf8mb4_general_ci",
+    "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name VARCHAR(10) COLLATE utf8mb4_bin UNIQUE;\n"
+    "ALTER TABLE kb MODIFY name TEXT",
+]
+
+
+@pytest.mark.parametrize("script", CASE_LOST_BY_MODIFY)
+def test_a_modify_that_makes_a_key_blind_to_case_is_refused(scratch_engine, script):
+    source = scratch_engine("mysql", "ddl")
+    source.script(script)
+    source.script(KEY_ROWS[0])
+    with pytest.raises(Exception, match="(?i)duplicate"):
+        source.script(KEY_ROWS[1])
+    for target in ("postgres", "sqlite", "duckdb"):
+        result = q.transpile(script, "mysql", DIALECT[target])
+        assert not result["success"] and "MODIFY of the key column name" in result["error"], (target, result)
+
+
 @pytest.mark.parametrize("script", CASE_KEPT_KEYS)
 def test_a_key_that_tells_case_apart_keeps_both_rows(scratch_engine, script):
     rows = {}
@@ -1763,6 +1806,15 @@ KEYS_INTO_MARIADB = [
     ("sqlite", "CREATE TABLE kb (id INTEGER, name VARCHAR(10), UNIQUE (name))"),
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)"),
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10), UNIQUE (name))"),
+    # A later change of the key column restates it whole there: the collation goes with it.
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY);\nALTER TABLE kb ALTER COLUMN name TYPE VARCHAR(20)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name SET DATA TYPE VARCHAR(30)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name TYPE VARCHAR(30) USING name::VARCHAR(30)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\nALTER TABLE kb ALTER COLUMN name SET NOT NULL"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) NOT NULL UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name DROP NOT NULL"),
 ]
 KEYS_REFUSED_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
@@ -1790,10 +1842,19 @@ def test_a_key_on_text_into_mariadb_keeps_the_source_rows(scratch_engine, source
 
 # A reference to such a key compares as the key does: MariaDB takes it only between columns of one collation, and
 # a child row must name its parent as written.
-@pytest.mark.parametrize("reference", ["code VARCHAR(5) REFERENCES kp (code)",
-                                       "code VARCHAR(5), FOREIGN KEY (code) REFERENCES kp (code)"])
-def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scratch_engine, reference):
-    script = f"CREATE TABLE kp (code VARCHAR(5) PRIMARY KEY);\nCREATE TABLE kc (id INT, {reference})"
+# A reference put on later (a dump's ALTER ... ADD FOREIGN KEY, ADD COLUMN ... REFERENCES) restates the column with
+# the key's collation first, and a later change of the referencing column keeps it.
+@pytest.mark.parametrize("child", ["CREATE TABLE kc (id INT, code VARCHAR(5) REFERENCES kp (code))",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5), FOREIGN KEY (code) REFERENCES kp (code))",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5));\n"
+                                   "ALTER TABLE kc ADD FOREIGN KEY (code) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5) NOT NULL);\n"
+                                   "ALTER TABLE kc ADD CONSTRAINT kc_f FOREIGN KEY (code) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT);\nALTER TABLE kc ADD COLUMN code VARCHAR(5) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5) REFERENCES kp (code));\n"
+                                   "ALTER TABLE kc ALTER COLUMN code TYPE VARCHAR(5)"])
+def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scratch_engine, child):
+    script = f"CREATE TABLE kp (code VARCHAR(5) PRIMARY KEY);\n{child}"
     result = q.transpile(script, "postgresql", "mysql")
     assert result["success"], result.get("error")
     for engine_name, sql in (("postgres", script), ("mysql", ";\n".join(result["transpiled_sql"]))):

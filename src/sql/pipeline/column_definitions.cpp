@@ -13,6 +13,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/table_indexes.hpp"
 #include "sql/quoted_text.hpp"
 
 namespace vernatic::pipeline {
@@ -55,14 +56,17 @@ std::string table_with_quotes(const TableRef& t) {
 }  // namespace
 
 ColumnDefinitions::ColumnDefinitions(DialectType source, DialectType target)
-    : target_(target),
+    : source_(source),
+      target_(target),
       active_(generator_dialect_facts(target).alter_column_type_as_modify &&
               !generator_dialect_facts(source).alter_column_type_as_modify),
       keeps_nullability_(!dialect_semantics(source).type_change_sets_nullability),
       resets_(!generator_dialect_facts(target).alter_column_type_as_modify &&
               !generator_dialect_facts(target).modify_column_keyword &&
               !dialect_semantics(target).type_change_sets_nullability),
-      source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability) {}
+      source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability),
+      source_keys_blind_(dialect_semantics(source).text_keys_ignore_case &&
+                         !dialect_semantics(target).text_keys_ignore_case) {}
 
 ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
   Column c;
@@ -102,8 +106,17 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
     tables_.erase(key);
     if (table->as_select || table->columns.empty()) return then;
     Columns columns;
-    for (const ColumnDef& col : table->columns) columns.push_back(column_of(col));
+    const std::vector<std::string> collated = key_collated_columns(*table, source_, target_);
+    const std::vector<std::string> keyed = keyed_text_columns(*table);
+    for (const ColumnDef& col : table->columns) {
+      columns.push_back(column_of(col));
+      if (std::ranges::find(collated, columns.back().name) != collated.end())
+        columns.back().collation = key_collation_for(col, source_, target_);
+      columns.back().text_key = std::ranges::find(keyed, columns.back().name) != keyed.end();
+    }
     tables_.emplace(key, std::move(columns));
+    std::erase(binary_tables_, key);
+    if (table_text_binary(*table)) binary_tables_.push_back(key);
     return then;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
@@ -160,9 +173,61 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
     const std::string n = folded(std::string_view(name.name));
     std::erase_if(*columns, [&n](const Column& c) { return c.name == n; });
   };
+  // Where a reference is put on a column the text declared, to a key column given a collation, the
+  // column is restated with it first (the engine takes a reference only between columns of one
+  // collation).
+  std::vector<std::pair<std::size_t, A>> restated_first;
+  for (std::size_t i = 0; i < alter.actions.size(); ++i) {
+    const auto* add = alter.actions[i].get_if<A::AddConstraint>();
+    const auto* foreign = add ? add->_0.get_if<TableConstraint::ForeignKey>() : nullptr;
+    if (!foreign || !foreign->references) continue;
+    const auto to = tables_.find(table_key(foreign->references->table));
+    for (std::size_t k = 0; k < foreign->columns.size() && k < foreign->references->columns.size(); ++k) {
+      const Column* parent = nullptr;
+      if (to != tables_.end()) {
+        const std::string n = folded(std::string_view(foreign->references->columns[k].name));
+        for (const Column& p : to->second)
+          if (p.name == n) parent = &p;
+      }
+      if (!parent || !parent->collation) continue;
+      Column* c = find(foreign->columns[k]);
+      if (c && c->collation) continue;
+      if (!c || !c->type || !c->unrestated.empty())
+        return unexpected(Error::unsupported(
+            "a FOREIGN KEY from the column " + std::string(std::string_view(foreign->columns[k].name)) +
+                " the text does not declare whole, to a text key given the collation " + *parent->collation +
+                " (the engine takes a reference only between columns of one collation)",
+            dialect_name(target_)));
+      if (!key_text_column_type(*c->type)) continue;
+      c->collation = parent->collation;
+      C::SetDataType restated;
+      restated.data_type = copy_of(*c->type);
+      restated.collate = c->collation;
+      restated.not_null = c->not_null;
+      if (c->default_) restated.default_ = copy_of(*c->default_);
+      restated.numbered = c->numbered;
+      restated_first.emplace_back(i, A(A::AlterColumn{foreign->columns[k], C(std::move(restated)), false}));
+    }
+  }
+  for (auto it = restated_first.rbegin(); it != restated_first.rend(); ++it)
+    alter.actions.insert(alter.actions.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
   for (A& action : alter.actions) {
     if (auto* add = action.get_if<A::AddColumn>()) {
-      if (columns) columns->push_back(column_of(add->column));
+      if (columns) {
+        columns->push_back(column_of(add->column));
+        columns->back().collation = key_collation_for(add->column, source_, target_);
+        const bool keyed = add->column.primary_key || add->column.unique ||
+                           std::ranges::any_of(add->column.constraints, [](const ColumnConstraint& k) {
+                             return k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>() ||
+                                    k.is<ColumnConstraint::References>();
+                           });
+        if (!keyed) columns->back().collation.reset();
+        columns->back().text_key = key_text_column_type(add->column.data_type) &&
+                                   (add->column.primary_key || add->column.unique ||
+                                    std::ranges::any_of(add->column.constraints, [](const ColumnConstraint& k) {
+                                      return k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
+                                    }));
+      }
     } else if (auto* adds = action.get_if<A::AddColumns>()) {
       if (columns)
         for (const ColumnDef& col : adds->columns) columns->push_back(column_of(col));
@@ -183,6 +248,17 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
     } else if (auto* col = action.get_if<A::AlterColumn>()) {
       Column* c = find(col->name);
       if (auto* type = col->action.get_if<C::SetDataType>()) {
+        // The source's MODIFY restates the column with the table's collation where it names none: a
+        // key on it that compared text as written then ignores letter case, which the target's
+        // key does not.
+        if (col->use_modify_keyword && source_keys_blind_ && c && c->text_key && key_text_column_type(type->data_type) &&
+            !(type->collate ? binary_text_collation(*type->collate)
+                            : std::ranges::find(binary_tables_, key) != binary_tables_.end()))
+          return unexpected(Error::unsupported(
+              "a MODIFY of the key column " + std::string(std::string_view(col->name.name)) +
+                  " without a binary collation, after which the source's key compares it without letter case or "
+                  "trailing spaces",
+              dialect_name(target_)));
         if (col->use_modify_keyword || (resets_ && source_resets_nullability_)) {
           // The source's form restates the column as it is written: a target that keeps the
           // rest of it is told what the restatement dropped. A key's column stays NOT NULL.
@@ -198,7 +274,9 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
             if (!drops_default && c->default_) kept = std::move(c->default_);
             if (type->default_) kept = copy_of(*type->default_);
             const bool numbered = !drops_default && c->numbered;
+            const bool text_key = c->text_key && key_text_column_type(type->data_type);
             *c = Column{c->name, type->not_null || c->key, std::move(kept), numbered, copy_of(type->data_type), c->key, {}};
+            c->text_key = text_key;
           }
           continue;
         }
@@ -210,6 +288,8 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
               "ALTER COLUMN ... TYPE of a column whose NOT NULL and DEFAULT the text does not give", dialect_name(target_)));
         if (!keeps_nullability_) c->not_null = type->not_null;
         type->not_null = c->not_null;
+        if (!key_text_column_type(type->data_type)) c->collation.reset();
+        if (c->collation && !type->collate) type->collate = c->collation;
         if (c->default_) type->default_ = copy_of(*c->default_);
         type->numbered = c->numbered;
       } else if (!active_) {
@@ -228,6 +308,7 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
         c->not_null = not_null;
         C::SetDataType restated;
         restated.data_type = copy_of(*c->type);
+        restated.collate = c->collation;
         restated.not_null = not_null;
         if (c->default_) restated.default_ = copy_of(*c->default_);
         restated.numbered = c->numbered;
@@ -415,7 +496,10 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
     auto found = tables_.find(table_key(*t));
     // A schema the text names may be the one its unqualified table was made in.
     if (found == tables_.end() && t->schema && !t->catalog) found = tables_.find(folded(std::string_view(t->name.name)));
-    if (found != tables_.end()) numbered = &found->second;
+    if (found != tables_.end()) {
+      numbered = &found->second;
+      found->second.next_known = false;
+    }
   }
   if (!target_truncates_) {
     // The reader keeps a star of the one table as a copy of it; anything else has no DELETE form.
@@ -756,23 +840,36 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   const std::optional<std::size_t> at = position_of(*insert, numbered);
   bool given = false;
   bool numbering = !at || insert->default_values;
+  std::size_t numbered_rows = numbering ? 1 : 0;
+  bool& negative_diverged = numbered.negative_diverged;
+  const double start = numbered.next;
+  const bool start_known = numbered.next_known;
+  if (insert->query || insert->source) numbered.next_known = false;
   if (at && !insert->default_values) {
     given = insert->query.has_value() || insert->source.has_value();
     for (const std::vector<Expression>& row : insert->values) {
       if (*at >= row.size()) continue;
       if (numbers_itself(row[*at])) {
         numbering = true;
+        ++numbered_rows;
         numbers_after_given_ = numbers_after_given_ || given;
         continue;
       }
       given = true;
       // (A row id numbered from the largest id has its own rule for ids below 1.)
-      if (negative_differs_ && !numbered.from_largest && (numbered.counted || numbering) && !numbered.diverged) {
+      if (negative_differs_ && !numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
-        if (v && *v <= -0.5)
+        if (v && *v <= -0.5 && (!start_known || (start > 1.5 && start < 2.5)) && !numbered.diverged) {
           numbered.diverged = "an INSERT numbering the column " + numbered.column +
-                              " after a negative id given past numbered rows (one side's count moves past where it stood, "
-                              "the other's stays)";
+                              " after a negative id given where one row was numbered (one side's count moves past "
+                              "where it stood, the other's stays)";
+          negative_diverged = true;
+        } else if (v && *v >= 1.5 && negative_diverged) {
+          numbered.diverged.reset();
+          negative_diverged = false;
+        }
+        if (!v) numbered.next_known = false;
+        else if (*v >= numbered.next - 0.5) numbered.next = std::floor(*v + 0.5) + 1;
       }
       if (numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
@@ -801,7 +898,8 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
   // after it puts the two back in step.
   if (numbering && !target_follows_) numbered.one_up = true;
-  if (numbering) numbered.counted = true;
+  if (numbering && !at && !insert->default_values) numbered_rows = insert->values.size();
+  numbered.next += static_cast<double>(numbered_rows);
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }

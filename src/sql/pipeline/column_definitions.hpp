@@ -37,6 +37,10 @@ class ColumnDefinitions {
     bool numbered = false;
     std::optional<DataType> type;
     bool key = false;
+    // The collation a key or a reference gave the column on the target, written again with it.
+    std::optional<std::string> collation;
+    // A unique or primary key covers the column, which holds text.
+    bool text_key = false;
     // What the column holds that a restated column would lose and is not written again.
     std::vector<std::string> unrestated;
   };
@@ -44,6 +48,7 @@ class ColumnDefinitions {
   Result<void> alter(AlterTable& alter, std::vector<Expression>& then);
   static Column column_of(const ColumnDef& col);
 
+  DialectType source_;
   DialectType target_;
   bool active_ = false;
   bool keeps_nullability_ = true;
@@ -52,6 +57,10 @@ class ColumnDefinitions {
   bool resets_ = false;
   bool source_resets_nullability_ = false;
   std::map<std::string, Columns> tables_;
+  // The tables whose own collation compares text as written.
+  std::vector<std::string> binary_tables_;
+  // The source's text keys ignore letter case and trailing spaces, the target's keep them.
+  bool source_keys_blind_ = false;
 };
 
 // Where the source's numbered column goes on from the largest value a row gave it
@@ -111,8 +120,13 @@ class GivenNumbers {
     // Of a row id numbered from the largest id: an id below 1 was given, and one of 1 or more may be held.
     bool below_one = false;
     bool one_up = false;
-    // A row was numbered: a negative id given after it moves one side's count and not the other's.
-    bool counted = false;
+    // The id the count gives next, where the text tells it. MariaDB's count moves on from 2 to 3 when
+    // given a negative id (one row numbered, none given above it), and stays elsewhere.
+    double next = 1;
+    bool next_known = true;
+    // The divergence is that negative id's, which a later given id of 2 or more ends (both count on
+    // from past it).
+    bool negative_diverged = false;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
