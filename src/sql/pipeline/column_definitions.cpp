@@ -349,6 +349,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   target_restarts_ = to.truncate_restarts_numbering;
   target_says_ = to.truncate_identity_clause;
   target_truncates_ = to.truncate_statement;
+  target_truncates_one_ = to.truncate_one_table;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
   commit_differs_ = from.definitions_commit != to.definitions_commit;
   source_commits_ = from.definitions_commit;
@@ -356,6 +357,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   source_rolls_back_numbers_ = from.rollback_takes_back_numbers;
   source_follows_ = from.numbering_follows_given_values;
   left_out_ = to.numbering_left_out && !from.numbering_left_out;
+  source_left_out_ = from.numbering_left_out && !to.numbering_left_out;
   negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
   source_numbers_null_ = from.numbering_takes_null;
 }
@@ -489,17 +491,32 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
   Truncate* tr = statement.get_if<Kind::Truncate>();
   if (!tr || tr->target != TruncateTarget::Table) return std::optional<std::string>{};
   const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
-  std::vector<const TableRef*> named{&tr->table};
-  for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
+  std::vector<TableRef*> named{&tr->table};
+  for (TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
   const Numbered* numbered = nullptr;
-  for (const TableRef* t : named) {
+  for (TableRef* t : named) {
     auto found = tables_.find(table_key(*t));
-    // A schema the text names may be the one its unqualified table was made in.
-    if (found == tables_.end() && t->schema && !t->catalog) found = tables_.find(folded(std::string_view(t->name.name)));
+    // A schema the text names may be the one its unqualified table was made in: the table is
+    // named as it was made, since the target's schemas are not the source's.
+    if (found == tables_.end() && t->schema && !t->catalog &&
+        std::ranges::find(made_, table_key(*t)) == made_.end() &&
+        std::ranges::find(made_, folded(std::string_view(t->name.name))) != made_.end()) {
+      found = tables_.find(folded(std::string_view(t->name.name)));
+      t->schema.reset();
+    }
     if (found != tables_.end()) {
       numbered = &found->second;
       found->second.next_known = false;
     }
+  }
+  if (target_truncates_one_) {
+    // The reader keeps a star of the one table as a copy of it: the target's tables have no descendants.
+    if (!tr->extra_tables.empty() && tr->extra_tables[0].star && table_key(tr->extra_tables[0].table) == table_key(tr->table))
+      tr->extra_tables.erase(tr->extra_tables.begin());
+    if (!tr->extra_tables.empty() || tr->cascade)
+      return unexpected(Error::unsupported(tr->cascade ? "TRUNCATE ... CASCADE" : "TRUNCATE of several tables",
+                                           dialect_name(target_)));
+    tr->restrict = false;
   }
   if (!target_truncates_) {
     // The reader keeps a star of the one table as a copy of it; anything else has no DELETE form.
@@ -688,6 +705,24 @@ Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
   return {};
 }
 
+Result<void> GivenNumbers::name_columns_left_out(Expression& statement) const {
+  if (!source_left_out_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert || insert->default_values || !insert->columns.empty()) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  if (numbered.columns.empty())
+    return unexpected(Error::unsupported("INSERT without a column list into a table with the numbered column " +
+                                             numbered.column +
+                                             ", whose other columns the text does not tell (the source leaves the "
+                                             "numbered column out of such an INSERT)",
+                                         dialect_name(target_)));
+  for (std::size_t i = 0; i < numbered.columns.size(); ++i)
+    if (i != numbered.position) insert->columns.push_back(numbered.columns[i]);
+  return {};
+}
+
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
 Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
   return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
@@ -778,17 +813,27 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
+    if (std::ranges::find(made_, key) == made_.end()) made_.push_back(key);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       const ColumnDef& col = table->columns[i];
       if (!auto_numbered(col) && !serial_integer(col.data_type)) continue;
-      tables_.emplace(key, Numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i,
-                                    from_largest_ && row_id_numbered, std::nullopt});
+      Numbered numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i,
+                        from_largest_ && row_id_numbered, std::nullopt};
+      for (const ColumnDef& each : table->columns) numbered.columns.push_back(each.name);
+      tables_.emplace(key, std::move(numbered));
       break;
     }
     return std::optional<std::string>{};
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
-    for (const TableRef& t : drop->names) tables_.erase(table_key(t));
+    for (const TableRef& t : drop->names) {
+      tables_.erase(table_key(t));
+      std::erase(made_, table_key(t));
+    }
+    return std::optional<std::string>{};
+  }
+  if (const AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
+    if (const auto found = tables_.find(table_key(alter->name)); found != tables_.end()) found->second.columns.clear();
     return std::optional<std::string>{};
   }
   if (const Update* update = statement.get_if<Kind::Update>()) {

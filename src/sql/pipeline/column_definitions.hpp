@@ -103,6 +103,10 @@ class GivenNumbers {
   // numbers) leaves it out of its column list; a row given its id beside a numbered one, or an
   // INSERT without a column list, is refused by name.
   Result<void> leave_out_numbered(Expression& statement) const;
+  // The other way, from a source whose INSERT without a column list leaves the numbered column out
+  // (its values go to the other columns, `numbering_left_out`): the list is written without it, or
+  // the INSERT refused by name where the text does not tell the table's columns.
+  Result<void> name_columns_left_out(Expression& statement) const;
   // Where source and target differ on what a transaction holds: its ROLLBACK is refused where a
   // definition or TRUNCATE came inside it (one side committed it at once, the other undoes it), and a
   // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
@@ -127,6 +131,8 @@ class GivenNumbers {
     // The divergence is that negative id's, which a later given id of 2 or more ends (both count on
     // from past it).
     bool negative_diverged = false;
+    // The table's columns in order, as the text made them; none once an ALTER changed them.
+    std::vector<Identifier> columns;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
@@ -150,10 +156,14 @@ class GivenNumbers {
   bool target_restarts_ = false;
   bool target_says_ = false;
   bool target_truncates_ = true;
+  bool target_truncates_one_ = false;
   bool left_out_ = false;
+  bool source_left_out_ = false;
   bool negative_differs_ = false;
   bool source_numbers_null_ = false;
   std::map<std::string, Numbered> tables_;
+  // Every table the text made, numbered or not, by the name it made it with.
+  std::vector<std::string> made_;
   bool commit_differs_ = false;
   bool rollback_differs_ = false;
   bool source_rolls_back_numbers_ = false;
