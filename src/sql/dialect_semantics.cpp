@@ -470,6 +470,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::truncate_restarts_numbering, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_identity_clause, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::truncate_statement, false, {D::SQLite}}});
+  apply<bool>(s, d, {{&S::truncate_one_table, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::definitions_commit, true, {D::MySQL, D::TiDB, D::SingleStore, D::Oracle}}});
   apply<bool>(s, d, {{&S::rollback_takes_back_numbers, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::update_leaves_numbering, true, {D::SQLite}}});

@@ -1445,6 +1445,9 @@ TRUNCATE_FORMS = [
     ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE TABLE ONLY nt"),
     ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE public.nt RESTART IDENTITY"),
     ("mysql", "CREATE TABLE nt (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v TEXT)", "TRUNCATE ddl.nt"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE ONLY public.nt RESTART IDENTITY"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE nt * RESTART IDENTITY"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE nt RESTART IDENTITY RESTRICT"),
 ]
 
 
@@ -1463,15 +1466,26 @@ def test_truncate_forms_empty_the_table_and_set_its_count(scratch_engine, source
         assert "TRUNCATE of the table numbering the column id" in result["error"], result
         return
     assert not any(" ONLY " in s for s in result["transpiled_sql"]), result["transpiled_sql"]
+    # The schema the source names is the one it made the table in: the table is named as it was made.
     engine = scratch_engine(target, "ddl")
-    # The schema the source names is the one the table is made in on each engine.
-    sql = ";\n".join(result["transpiled_sql"])
-    if target != "sqlite":
-        sql = re.sub(r'\b(public|ddl|main)\."?nt"?', "nt", sql)
-    else:
-        sql = re.sub(r'"?(public|ddl)"?\.', "main.", sql)
-    engine.script(sql)
+    engine.script(";\n".join(result["transpiled_sql"]))
     assert [tuple(r) for r in engine.run("SELECT id, v FROM nt ORDER BY id")] == expected, result["transpiled_sql"]
+
+
+# MariaDB's TRUNCATE names one table and takes no CASCADE: several tables, or the tables referencing one, are refused
+# by name. A table another text made in that schema keeps its qualifier.
+@pytest.mark.parametrize("truncate,error", [("TRUNCATE nt, nu RESTART IDENTITY", "TRUNCATE of several tables"),
+                                            ("TRUNCATE nt RESTART IDENTITY CASCADE", "TRUNCATE ... CASCADE"),
+                                            ("TRUNCATE nt, nu CASCADE", "TRUNCATE ... CASCADE")])
+def test_truncate_forms_mariadb_lacks_are_refused_by_name(truncate, error):
+    script = f"CREATE TABLE nt (id SERIAL PRIMARY KEY);\nCREATE TABLE nu (id SERIAL PRIMARY KEY);\n{truncate}"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert not result["success"] and error in result["error"], result
+
+
+def test_truncate_of_a_table_made_qualified_keeps_the_qualifier():
+    result = q.transpile("CREATE TABLE ddl.nt (id INT);\nTRUNCATE public.nt;\nTRUNCATE ddl.nt", "postgresql", "mysql")
+    assert result["success"] and result["transpiled_sql"][1:] == ["TRUNCATE TABLE public.nt", "TRUNCATE TABLE ddl.nt"], result
 
 
 # A numbered row after a negative id given past numbered rows: MariaDB numbers it past where its count stood (1, then
@@ -1482,6 +1496,24 @@ NEGATIVE_IDS = [
     ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-1, 'b');\nINSERT INTO ng (v) VALUES ('c')", True),
     ("INSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng (v) VALUES ('a'), ('c')", False),
     ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b')", False),
+    # MariaDB's count stays after several rows numbered in one INSERT, and a larger id given later sets both counts.
+    ("INSERT INTO ng (v) VALUES ('a'), ('b'), ('c');\nINSERT INTO ng VALUES (-1, 'x');\nINSERT INTO ng (v) VALUES ('d')",
+     False),
+    ("INSERT INTO ng (v) VALUES ('a'), ('b');\nINSERT INTO ng VALUES (-3, 'x');\nINSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (7, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (2, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (-7, 'p');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng (v) VALUES ('b');\nINSERT INTO ng VALUES (-3, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('c')", False),
+    ("INSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\nINSERT INTO ng VALUES (-5, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng VALUES (-4, 'x');\nINSERT INTO ng (v) VALUES ('a');\nINSERT INTO ng VALUES (-3, 'b');\n"
+     "INSERT INTO ng (v) VALUES ('c')", True),
+    ("INSERT INTO ng (v) VALUES ('a'), ('b'), ('c'), ('d');\nINSERT INTO ng VALUES (-3, 'x');\n"
+     "INSERT INTO ng (v) VALUES ('e')", False),
 ]
 
 
@@ -1533,6 +1565,40 @@ def test_a_row_tsql_numbers_leaves_its_identity_out(source, create, insert, writ
         assert result["transpiled_sql"][-1] == written, result["transpiled_sql"]
     else:
         assert not result["success"] and written in result["error"] and "column id" in result["error"], result
+
+
+# From T-SQL, an INSERT without a column list gives its values to the columns beside the IDENTITY one, which it
+# numbers. Rows written by hand from what T-SQL documents (no engine here runs it); the targets run the translation.
+# Where an ALTER has changed the table's columns the list cannot be told: refused by name.
+TSQL_LIST_LEFT_OUT = [
+    ("CREATE TABLE tn (id INT IDENTITY(1,1) PRIMARY KEY, q INT);\nINSERT INTO tn VALUES (7);\n"
+     "INSERT INTO tn VALUES (8), (9)", "SELECT id, q FROM tn ORDER BY id", [(1, 7), (2, 8), (3, 9)]),
+    ("CREATE TABLE tn (id INT IDENTITY, q INT, w INT);\nINSERT INTO tn VALUES (7, 70)",
+     "SELECT id, q, w FROM tn ORDER BY id", [(1, 7, 70)]),
+    ("CREATE TABLE tn (n VARCHAR(10), id INT IDENTITY(1,1));\nINSERT INTO tn VALUES ('a');\nINSERT INTO tn VALUES ('b')",
+     "SELECT id, n FROM tn ORDER BY id", [(1, "a"), (2, "b")]),
+    ("CREATE TABLE tn (id INT IDENTITY(1,1) PRIMARY KEY, n VARCHAR(10));\nINSERT INTO tn SELECT 'a'",
+     "SELECT id, n FROM tn ORDER BY id", [(1, "a")]),
+    ("CREATE TABLE tn (id INT IDENTITY(1,1) PRIMARY KEY, q INT);\nALTER TABLE tn ADD w INT;\nINSERT INTO tn VALUES (7, 8)",
+     None, "whose other columns the text does not tell"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("script,query,rows", TSQL_LIST_LEFT_OUT, ids=[c[0].split(";")[-1] for c in TSQL_LIST_LEFT_OUT])
+def test_a_tsql_insert_without_a_list_leaves_the_identity_out(scratch_engine, target, script, query, rows):
+    result = q.transpile(script, "tsql", DIALECT[target])
+    if query is None:
+        assert not result["success"] and rows in result["error"] and "column id" in result["error"], result
+        return
+    if target == "sqlite" and "PRIMARY KEY" not in script:
+        # SQLite numbers only its row id key.
+        assert not result["success"] and "single-column primary key" in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert [tuple(r) for r in engine.run(query)] == rows, result["transpiled_sql"]
 
 
 # SQLite's AUTOINCREMENT count moves with INSERTs only; the next row takes one past it or the largest id left.
@@ -1736,6 +1802,31 @@ def test_a_key_mariadb_compares_without_case_is_refused(scratch_engine, script):
         assert not result["success"] and "text column name" in result["error"], (target, result)
 
 
+# A MODIFY restates the column with the table's collation where it names none: a key that told case apart then
+# ignores it on MariaDB, and 'ABC' is refused beside 'abc'. Refused by name where the target's key keeps both.
+CASE_LOST_BY_MODIFY = [
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin, UNIQUE (name));\nALTER TABLE kb MODIFY name VARCHAR(10)",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin UNIQUE);\n"
+    "ALTER TABLE kb MODIFY COLUMN name VARCHAR(20) NOT NULL",
+    "CREATE TABLE kb (id INT, name VARCHAR(10) COLLATE utf8mb4_bin PRIMARY KEY);\n"
+    "ALTER TABLE kb MODIFY name VARCHAR(10) COLLATE utf8mb4_general_ci",
+    "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name VARCHAR(10) COLLATE utf8mb4_bin UNIQUE;\n"
+    "ALTER TABLE kb MODIFY name TEXT",
+]
+
+
+@pytest.mark.parametrize("script", CASE_LOST_BY_MODIFY)
+def test_a_modify_that_makes_a_key_blind_to_case_is_refused(scratch_engine, script):
+    source = scratch_engine("mysql", "ddl")
+    source.script(script)
+    source.script(KEY_ROWS[0])
+    with pytest.raises(Exception, match="(?i)duplicate"):
+        source.script(KEY_ROWS[1])
+    for target in ("postgres", "sqlite", "duckdb"):
+        result = q.transpile(script, "mysql", DIALECT[target])
+        assert not result["success"] and "MODIFY of the key column name" in result["error"], (target, result)
+
+
 @pytest.mark.parametrize("script", CASE_KEPT_KEYS)
 def test_a_key_that_tells_case_apart_keeps_both_rows(scratch_engine, script):
     rows = {}
@@ -1763,6 +1854,15 @@ KEYS_INTO_MARIADB = [
     ("sqlite", "CREATE TABLE kb (id INTEGER, name VARCHAR(10), UNIQUE (name))"),
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)"),
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR(10), UNIQUE (name))"),
+    # A later change of the key column restates it whole there: the collation goes with it.
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY);\nALTER TABLE kb ALTER COLUMN name TYPE VARCHAR(20)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name SET DATA TYPE VARCHAR(30)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name TYPE VARCHAR(30) USING name::VARCHAR(30)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\nALTER TABLE kb ALTER COLUMN name SET NOT NULL"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) NOT NULL UNIQUE);\n"
+                 "ALTER TABLE kb ALTER COLUMN name DROP NOT NULL"),
 ]
 KEYS_REFUSED_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
@@ -1790,10 +1890,19 @@ def test_a_key_on_text_into_mariadb_keeps_the_source_rows(scratch_engine, source
 
 # A reference to such a key compares as the key does: MariaDB takes it only between columns of one collation, and
 # a child row must name its parent as written.
-@pytest.mark.parametrize("reference", ["code VARCHAR(5) REFERENCES kp (code)",
-                                       "code VARCHAR(5), FOREIGN KEY (code) REFERENCES kp (code)"])
-def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scratch_engine, reference):
-    script = f"CREATE TABLE kp (code VARCHAR(5) PRIMARY KEY);\nCREATE TABLE kc (id INT, {reference})"
+# A reference put on later (a dump's ALTER ... ADD FOREIGN KEY, ADD COLUMN ... REFERENCES) restates the column with
+# the key's collation first, and a later change of the referencing column keeps it.
+@pytest.mark.parametrize("child", ["CREATE TABLE kc (id INT, code VARCHAR(5) REFERENCES kp (code))",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5), FOREIGN KEY (code) REFERENCES kp (code))",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5));\n"
+                                   "ALTER TABLE kc ADD FOREIGN KEY (code) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5) NOT NULL);\n"
+                                   "ALTER TABLE kc ADD CONSTRAINT kc_f FOREIGN KEY (code) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT);\nALTER TABLE kc ADD COLUMN code VARCHAR(5) REFERENCES kp (code)",
+                                   "CREATE TABLE kc (id INT, code VARCHAR(5) REFERENCES kp (code));\n"
+                                   "ALTER TABLE kc ALTER COLUMN code TYPE VARCHAR(5)"])
+def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scratch_engine, child):
+    script = f"CREATE TABLE kp (code VARCHAR(5) PRIMARY KEY);\n{child}"
     result = q.transpile(script, "postgresql", "mysql")
     assert result["success"], result.get("error")
     for engine_name, sql in (("postgres", script), ("mysql", ";\n".join(result["transpiled_sql"]))):

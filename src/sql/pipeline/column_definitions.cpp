@@ -13,6 +13,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/table_indexes.hpp"
 #include "sql/quoted_text.hpp"
 
 namespace vernatic::pipeline {
@@ -55,14 +56,17 @@ std::string table_with_quotes(const TableRef& t) {
 }  // namespace
 
 ColumnDefinitions::ColumnDefinitions(DialectType source, DialectType target)
-    : target_(target),
+    : source_(source),
+      target_(target),
       active_(generator_dialect_facts(target).alter_column_type_as_modify &&
               !generator_dialect_facts(source).alter_column_type_as_modify),
       keeps_nullability_(!dialect_semantics(source).type_change_sets_nullability),
       resets_(!generator_dialect_facts(target).alter_column_type_as_modify &&
               !generator_dialect_facts(target).modify_column_keyword &&
               !dialect_semantics(target).type_change_sets_nullability),
-      source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability) {}
+      source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability),
+      source_keys_blind_(dialect_semantics(source).text_keys_ignore_case &&
+                         !dialect_semantics(target).text_keys_ignore_case) {}
 
 ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
   Column c;
@@ -102,8 +106,17 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
     tables_.erase(key);
     if (table->as_select || table->columns.empty()) return then;
     Columns columns;
-    for (const ColumnDef& col : table->columns) columns.push_back(column_of(col));
+    const std::vector<std::string> collated = key_collated_columns(*table, source_, target_);
+    const std::vector<std::string> keyed = keyed_text_columns(*table);
+    for (const ColumnDef& col : table->columns) {
+      columns.push_back(column_of(col));
+      if (std::ranges::find(collated, columns.back().name) != collated.end())
+        columns.back().collation = key_collation_for(col, source_, target_);
+      columns.back().text_key = std::ranges::find(keyed, columns.back().name) != keyed.end();
+    }
     tables_.emplace(key, std::move(columns));
+    std::erase(binary_tables_, key);
+    if (table_text_binary(*table)) binary_tables_.push_back(key);
     return then;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
@@ -160,9 +173,61 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
     const std::string n = folded(std::string_view(name.name));
     std::erase_if(*columns, [&n](const Column& c) { return c.name == n; });
   };
+  // Where a reference is put on a column the text declared, to a key column given a collation, the
+  // column is restated with it first (the engine takes a reference only between columns of one
+  // collation).
+  std::vector<std::pair<std::size_t, A>> restated_first;
+  for (std::size_t i = 0; i < alter.actions.size(); ++i) {
+    const auto* add = alter.actions[i].get_if<A::AddConstraint>();
+    const auto* foreign = add ? add->_0.get_if<TableConstraint::ForeignKey>() : nullptr;
+    if (!foreign || !foreign->references) continue;
+    const auto to = tables_.find(table_key(foreign->references->table));
+    for (std::size_t k = 0; k < foreign->columns.size() && k < foreign->references->columns.size(); ++k) {
+      const Column* parent = nullptr;
+      if (to != tables_.end()) {
+        const std::string n = folded(std::string_view(foreign->references->columns[k].name));
+        for (const Column& p : to->second)
+          if (p.name == n) parent = &p;
+      }
+      if (!parent || !parent->collation) continue;
+      Column* c = find(foreign->columns[k]);
+      if (c && c->collation) continue;
+      if (!c || !c->type || !c->unrestated.empty())
+        return unexpected(Error::unsupported(
+            "a FOREIGN KEY from the column " + std::string(std::string_view(foreign->columns[k].name)) +
+                " the text does not declare whole, to a text key given the collation " + *parent->collation +
+                " (the engine takes a reference only between columns of one collation)",
+            dialect_name(target_)));
+      if (!key_text_column_type(*c->type)) continue;
+      c->collation = parent->collation;
+      C::SetDataType restated;
+      restated.data_type = copy_of(*c->type);
+      restated.collate = c->collation;
+      restated.not_null = c->not_null;
+      if (c->default_) restated.default_ = copy_of(*c->default_);
+      restated.numbered = c->numbered;
+      restated_first.emplace_back(i, A(A::AlterColumn{foreign->columns[k], C(std::move(restated)), false}));
+    }
+  }
+  for (auto it = restated_first.rbegin(); it != restated_first.rend(); ++it)
+    alter.actions.insert(alter.actions.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
   for (A& action : alter.actions) {
     if (auto* add = action.get_if<A::AddColumn>()) {
-      if (columns) columns->push_back(column_of(add->column));
+      if (columns) {
+        columns->push_back(column_of(add->column));
+        columns->back().collation = key_collation_for(add->column, source_, target_);
+        const bool keyed = add->column.primary_key || add->column.unique ||
+                           std::ranges::any_of(add->column.constraints, [](const ColumnConstraint& k) {
+                             return k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>() ||
+                                    k.is<ColumnConstraint::References>();
+                           });
+        if (!keyed) columns->back().collation.reset();
+        columns->back().text_key = key_text_column_type(add->column.data_type) &&
+                                   (add->column.primary_key || add->column.unique ||
+                                    std::ranges::any_of(add->column.constraints, [](const ColumnConstraint& k) {
+                                      return k.is<ColumnConstraint::PrimaryKey>() || k.is<ColumnConstraint::Unique>();
+                                    }));
+      }
     } else if (auto* adds = action.get_if<A::AddColumns>()) {
       if (columns)
         for (const ColumnDef& col : adds->columns) columns->push_back(column_of(col));
@@ -183,6 +248,17 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
     } else if (auto* col = action.get_if<A::AlterColumn>()) {
       Column* c = find(col->name);
       if (auto* type = col->action.get_if<C::SetDataType>()) {
+        // The source's MODIFY restates the column with the table's collation where it names none: a
+        // key on it that compared text as written then ignores letter case, which the target's
+        // key does not.
+        if (col->use_modify_keyword && source_keys_blind_ && c && c->text_key && key_text_column_type(type->data_type) &&
+            !(type->collate ? binary_text_collation(*type->collate)
+                            : std::ranges::find(binary_tables_, key) != binary_tables_.end()))
+          return unexpected(Error::unsupported(
+              "a MODIFY of the key column " + std::string(std::string_view(col->name.name)) +
+                  " without a binary collation, after which the source's key compares it without letter case or "
+                  "trailing spaces",
+              dialect_name(target_)));
         if (col->use_modify_keyword || (resets_ && source_resets_nullability_)) {
           // The source's form restates the column as it is written: a target that keeps the
           // rest of it is told what the restatement dropped. A key's column stays NOT NULL.
@@ -198,7 +274,9 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
             if (!drops_default && c->default_) kept = std::move(c->default_);
             if (type->default_) kept = copy_of(*type->default_);
             const bool numbered = !drops_default && c->numbered;
+            const bool text_key = c->text_key && key_text_column_type(type->data_type);
             *c = Column{c->name, type->not_null || c->key, std::move(kept), numbered, copy_of(type->data_type), c->key, {}};
+            c->text_key = text_key;
           }
           continue;
         }
@@ -210,6 +288,8 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
               "ALTER COLUMN ... TYPE of a column whose NOT NULL and DEFAULT the text does not give", dialect_name(target_)));
         if (!keeps_nullability_) c->not_null = type->not_null;
         type->not_null = c->not_null;
+        if (!key_text_column_type(type->data_type)) c->collation.reset();
+        if (c->collation && !type->collate) type->collate = c->collation;
         if (c->default_) type->default_ = copy_of(*c->default_);
         type->numbered = c->numbered;
       } else if (!active_) {
@@ -228,6 +308,7 @@ Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>
         c->not_null = not_null;
         C::SetDataType restated;
         restated.data_type = copy_of(*c->type);
+        restated.collate = c->collation;
         restated.not_null = not_null;
         if (c->default_) restated.default_ = copy_of(*c->default_);
         restated.numbered = c->numbered;
@@ -268,6 +349,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   target_restarts_ = to.truncate_restarts_numbering;
   target_says_ = to.truncate_identity_clause;
   target_truncates_ = to.truncate_statement;
+  target_truncates_one_ = to.truncate_one_table;
   from_largest_ = from.integer_key_is_row_id && !to.integer_key_is_row_id;
   commit_differs_ = from.definitions_commit != to.definitions_commit;
   source_commits_ = from.definitions_commit;
@@ -275,6 +357,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   source_rolls_back_numbers_ = from.rollback_takes_back_numbers;
   source_follows_ = from.numbering_follows_given_values;
   left_out_ = to.numbering_left_out && !from.numbering_left_out;
+  source_left_out_ = from.numbering_left_out && !to.numbering_left_out;
   negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
   source_numbers_null_ = from.numbering_takes_null;
 }
@@ -408,14 +491,32 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
   Truncate* tr = statement.get_if<Kind::Truncate>();
   if (!tr || tr->target != TruncateTarget::Table) return std::optional<std::string>{};
   const bool restarts = tr->identity ? *tr->identity == TruncateIdentity::Restart : source_restarts_;
-  std::vector<const TableRef*> named{&tr->table};
-  for (const TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
+  std::vector<TableRef*> named{&tr->table};
+  for (TruncateTableEntry& e : tr->extra_tables) named.push_back(&e.table);
   const Numbered* numbered = nullptr;
-  for (const TableRef* t : named) {
+  for (TableRef* t : named) {
     auto found = tables_.find(table_key(*t));
-    // A schema the text names may be the one its unqualified table was made in.
-    if (found == tables_.end() && t->schema && !t->catalog) found = tables_.find(folded(std::string_view(t->name.name)));
-    if (found != tables_.end()) numbered = &found->second;
+    // A schema the text names may be the one its unqualified table was made in: the table is
+    // named as it was made, since the target's schemas are not the source's.
+    if (found == tables_.end() && t->schema && !t->catalog &&
+        std::ranges::find(made_, table_key(*t)) == made_.end() &&
+        std::ranges::find(made_, folded(std::string_view(t->name.name))) != made_.end()) {
+      found = tables_.find(folded(std::string_view(t->name.name)));
+      t->schema.reset();
+    }
+    if (found != tables_.end()) {
+      numbered = &found->second;
+      found->second.next_known = false;
+    }
+  }
+  if (target_truncates_one_) {
+    // The reader keeps a star of the one table as a copy of it: the target's tables have no descendants.
+    if (!tr->extra_tables.empty() && tr->extra_tables[0].star && table_key(tr->extra_tables[0].table) == table_key(tr->table))
+      tr->extra_tables.erase(tr->extra_tables.begin());
+    if (!tr->extra_tables.empty() || tr->cascade)
+      return unexpected(Error::unsupported(tr->cascade ? "TRUNCATE ... CASCADE" : "TRUNCATE of several tables",
+                                           dialect_name(target_)));
+    tr->restrict = false;
   }
   if (!target_truncates_) {
     // The reader keeps a star of the one table as a copy of it; anything else has no DELETE form.
@@ -604,6 +705,24 @@ Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
   return {};
 }
 
+Result<void> GivenNumbers::name_columns_left_out(Expression& statement) const {
+  if (!source_left_out_) return {};
+  Insert* insert = statement.get_if<Kind::Insert>();
+  if (!insert || insert->default_values || !insert->columns.empty()) return {};
+  const auto found = tables_.find(table_key(insert->table));
+  if (found == tables_.end()) return {};
+  const Numbered& numbered = found->second;
+  if (numbered.columns.empty())
+    return unexpected(Error::unsupported("INSERT without a column list into a table with the numbered column " +
+                                             numbered.column +
+                                             ", whose other columns the text does not tell (the source leaves the "
+                                             "numbered column out of such an INSERT)",
+                                         dialect_name(target_)));
+  for (std::size_t i = 0; i < numbered.columns.size(); ++i)
+    if (i != numbered.position) insert->columns.push_back(numbered.columns[i]);
+  return {};
+}
+
 // Where the target numbers a 0 and the source stores it, an id the text cannot tell may be 0.
 Result<std::optional<std::string>> GivenNumbers::zero_unknown(const Numbered& numbered) const {
   return unexpected(Error::unsupported("INSERT of ids known only when it runs into the numbered column " +
@@ -694,17 +813,27 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
+    if (std::ranges::find(made_, key) == made_.end()) made_.push_back(key);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       const ColumnDef& col = table->columns[i];
       if (!auto_numbered(col) && !serial_integer(col.data_type)) continue;
-      tables_.emplace(key, Numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i,
-                                    from_largest_ && row_id_numbered, std::nullopt});
+      Numbered numbered{std::string(std::string_view(col.name.name)), col.name.quoted, i,
+                        from_largest_ && row_id_numbered, std::nullopt};
+      for (const ColumnDef& each : table->columns) numbered.columns.push_back(each.name);
+      tables_.emplace(key, std::move(numbered));
       break;
     }
     return std::optional<std::string>{};
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
-    for (const TableRef& t : drop->names) tables_.erase(table_key(t));
+    for (const TableRef& t : drop->names) {
+      tables_.erase(table_key(t));
+      std::erase(made_, table_key(t));
+    }
+    return std::optional<std::string>{};
+  }
+  if (const AlterTable* alter = statement.get_if<Kind::AlterTable>()) {
+    if (const auto found = tables_.find(table_key(alter->name)); found != tables_.end()) found->second.columns.clear();
     return std::optional<std::string>{};
   }
   if (const Update* update = statement.get_if<Kind::Update>()) {
@@ -756,23 +885,36 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   const std::optional<std::size_t> at = position_of(*insert, numbered);
   bool given = false;
   bool numbering = !at || insert->default_values;
+  std::size_t numbered_rows = numbering ? 1 : 0;
+  bool& negative_diverged = numbered.negative_diverged;
+  const double start = numbered.next;
+  const bool start_known = numbered.next_known;
+  if (insert->query || insert->source) numbered.next_known = false;
   if (at && !insert->default_values) {
     given = insert->query.has_value() || insert->source.has_value();
     for (const std::vector<Expression>& row : insert->values) {
       if (*at >= row.size()) continue;
       if (numbers_itself(row[*at])) {
         numbering = true;
+        ++numbered_rows;
         numbers_after_given_ = numbers_after_given_ || given;
         continue;
       }
       given = true;
       // (A row id numbered from the largest id has its own rule for ids below 1.)
-      if (negative_differs_ && !numbered.from_largest && (numbered.counted || numbering) && !numbered.diverged) {
+      if (negative_differs_ && !numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
-        if (v && *v <= -0.5)
+        if (v && *v <= -0.5 && (!start_known || (start > 1.5 && start < 2.5)) && !numbered.diverged) {
           numbered.diverged = "an INSERT numbering the column " + numbered.column +
-                              " after a negative id given past numbered rows (one side's count moves past where it stood, "
-                              "the other's stays)";
+                              " after a negative id given where one row was numbered (one side's count moves past "
+                              "where it stood, the other's stays)";
+          negative_diverged = true;
+        } else if (v && *v >= 1.5 && negative_diverged) {
+          numbered.diverged.reset();
+          negative_diverged = false;
+        }
+        if (!v) numbered.next_known = false;
+        else if (*v >= numbered.next - 0.5) numbered.next = std::floor(*v + 0.5) + 1;
       }
       if (numbered.from_largest) {
         const auto v = constant_value(row[*at], 0);
@@ -801,7 +943,8 @@ Result<std::optional<std::string>> GivenNumbers::follow(const Expression& statem
   // MariaDB's count, given an id below 1, moves on past where it stood: only a given id of 1 or more
   // after it puts the two back in step.
   if (numbering && !target_follows_) numbered.one_up = true;
-  if (numbering) numbered.counted = true;
+  if (numbering && !at && !insert->default_values) numbered_rows = insert->values.size();
+  numbered.next += static_cast<double>(numbered_rows);
   if (!given) return std::optional<std::string>{};
   return ids_changed(insert->table, numbered, true, "INSERT of a value into");
 }

@@ -37,6 +37,10 @@ class ColumnDefinitions {
     bool numbered = false;
     std::optional<DataType> type;
     bool key = false;
+    // The collation a key or a reference gave the column on the target, written again with it.
+    std::optional<std::string> collation;
+    // A unique or primary key covers the column, which holds text.
+    bool text_key = false;
     // What the column holds that a restated column would lose and is not written again.
     std::vector<std::string> unrestated;
   };
@@ -44,6 +48,7 @@ class ColumnDefinitions {
   Result<void> alter(AlterTable& alter, std::vector<Expression>& then);
   static Column column_of(const ColumnDef& col);
 
+  DialectType source_;
   DialectType target_;
   bool active_ = false;
   bool keeps_nullability_ = true;
@@ -52,6 +57,10 @@ class ColumnDefinitions {
   bool resets_ = false;
   bool source_resets_nullability_ = false;
   std::map<std::string, Columns> tables_;
+  // The tables whose own collation compares text as written.
+  std::vector<std::string> binary_tables_;
+  // The source's text keys ignore letter case and trailing spaces, the target's keep them.
+  bool source_keys_blind_ = false;
 };
 
 // Where the source's numbered column goes on from the largest value a row gave it
@@ -94,6 +103,10 @@ class GivenNumbers {
   // numbers) leaves it out of its column list; a row given its id beside a numbered one, or an
   // INSERT without a column list, is refused by name.
   Result<void> leave_out_numbered(Expression& statement) const;
+  // The other way, from a source whose INSERT without a column list leaves the numbered column out
+  // (its values go to the other columns, `numbering_left_out`): the list is written without it, or
+  // the INSERT refused by name where the text does not tell the table's columns.
+  Result<void> name_columns_left_out(Expression& statement) const;
   // Where source and target differ on what a transaction holds: its ROLLBACK is refused where a
   // definition or TRUNCATE came inside it (one side committed it at once, the other undoes it), and a
   // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
@@ -111,8 +124,15 @@ class GivenNumbers {
     // Of a row id numbered from the largest id: an id below 1 was given, and one of 1 or more may be held.
     bool below_one = false;
     bool one_up = false;
-    // A row was numbered: a negative id given after it moves one side's count and not the other's.
-    bool counted = false;
+    // The id the count gives next, where the text tells it. MariaDB's count moves on from 2 to 3 when
+    // given a negative id (one row numbered, none given above it), and stays elsewhere.
+    double next = 1;
+    bool next_known = true;
+    // The divergence is that negative id's, which a later given id of 2 or more ends (both count on
+    // from past it).
+    bool negative_diverged = false;
+    // The table's columns in order, as the text made them; none once an ALTER changed them.
+    std::vector<Identifier> columns;
   };
   Result<std::optional<std::string>> ids_changed(const TableRef& table, Numbered& numbered, bool given,
                                                  std::string_view what);
@@ -136,10 +156,14 @@ class GivenNumbers {
   bool target_restarts_ = false;
   bool target_says_ = false;
   bool target_truncates_ = true;
+  bool target_truncates_one_ = false;
   bool left_out_ = false;
+  bool source_left_out_ = false;
   bool negative_differs_ = false;
   bool source_numbers_null_ = false;
   std::map<std::string, Numbered> tables_;
+  // Every table the text made, numbered or not, by the name it made it with.
+  std::vector<std::string> made_;
   bool commit_differs_ = false;
   bool rollback_differs_ = false;
   bool source_rolls_back_numbers_ = false;

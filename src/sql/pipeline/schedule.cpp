@@ -845,6 +845,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (auto held = given_numbers.transaction(statement); !held) return unexpected(std::move(held).error());
     auto truncated = given_numbers.truncate(statement);
     if (!truncated) return unexpected(std::move(truncated).error());
+    if (auto named = given_numbers.name_columns_left_out(statement); !named) return unexpected(std::move(named).error());
     if (auto zeros = given_numbers.number_zeros(statement); !zeros) return unexpected(std::move(zeros).error());
     if (auto left = given_numbers.leave_out_numbered(statement); !left) return unexpected(std::move(left).error());
     auto caught_up = given_numbers.follow(statement, row_id_numbered);

@@ -371,30 +371,37 @@ bool column_keyed(const ColumnDef& col) {
          });
 }
 
-Result<void> text_keys_kept(CreateTable& table, const TextKeys& keys) {
-  if (!keys.differ()) return {};
-  const bool binary = table_tells_case(table);
-  std::vector<ColumnDef*> keyed;
-  const auto mark = [&keyed](ColumnDef& col) {
+bool column_references(const ColumnDef& col) {
+  return std::ranges::any_of(col.constraints, [](const ColumnConstraint& k) { return k.is<ColumnConstraint::References>(); });
+}
+
+// The columns of a CREATE TABLE a key names, and into a target whose keys ignore case those a
+// reference names too.
+template <typename Table, typename Col>
+std::vector<Col*> keyed_columns(Table& table, const TextKeys& keys) {
+  std::vector<Col*> keyed;
+  const auto mark = [&keyed](Col& col) {
     if (std::ranges::find(keyed, &col) == keyed.end()) keyed.push_back(&col);
   };
-  const auto references = [](const ColumnDef& col) {
-    return std::ranges::any_of(col.constraints,
-                               [](const ColumnConstraint& k) { return k.is<ColumnConstraint::References>(); });
-  };
-  for (ColumnDef& col : table.columns)
-    if (column_keyed(col) || (keys.into_blind() && references(col))) mark(col);
+  for (Col& col : table.columns)
+    if (column_keyed(col) || (keys.into_blind() && column_references(col))) mark(col);
   for (const TableConstraint& c : table.constraints) {
-    const auto* foreign = c.get_if<TableConstraint::ForeignKey>();
+    const auto* foreign = c.template get_if<TableConstraint::ForeignKey>();
     const auto* columns = foreign && keys.into_blind() ? &foreign->columns : key_columns(c);
     if (!columns) continue;
     for (const Identifier& written : *columns) {
       const KeyPart part = key_part(written);
-      for (ColumnDef& col : table.columns)
+      for (Col& col : table.columns)
         if (normalise::iequals(std::string_view(col.name.name), std::string_view(part.column.name))) mark(col);
     }
   }
-  for (ColumnDef* col : keyed)
+  return keyed;
+}
+
+Result<void> text_keys_kept(CreateTable& table, const TextKeys& keys) {
+  if (!keys.differ()) return {};
+  const bool binary = table_tells_case(table);
+  for (ColumnDef* col : keyed_columns<CreateTable, ColumnDef>(table, keys))
     if (auto kept = keys.declared(*col, binary); !kept) return kept;
   return {};
 }
@@ -402,7 +409,8 @@ Result<void> text_keys_kept(CreateTable& table, const TextKeys& keys) {
 Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
   if (!keys.differ()) return {};
   for (AlterTableAction& a : alter.actions)
-    if (auto* add = a.get_if<AlterTableAction::AddColumn>(); add && column_keyed(add->column))
+    if (auto* add = a.get_if<AlterTableAction::AddColumn>();
+        add && (column_keyed(add->column) || (keys.into_blind() && column_references(add->column))))
       if (auto kept = keys.declared(add->column, false); !kept) return kept;
   for (const AlterTableAction& a : alter.actions) {
     const auto* add = a.get_if<AlterTableAction::AddConstraint>();
@@ -415,6 +423,12 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
         return column && normalise::iequals(std::string_view(column->column.name.name), std::string_view(part.column.name));
       };
       auto added = std::ranges::find_if(alter.actions, same);
+      const auto restated = [&part](const AlterTableAction& other) {
+        const auto* column = other.get_if<AlterTableAction::AlterColumn>();
+        const auto* type = column ? column->action.get_if<AlterColumnAction::SetDataType>() : nullptr;
+        return type && type->collate && normalise::iequals(std::string_view(column->name.name), std::string_view(part.column.name));
+      };
+      if (keys.into_blind() && std::ranges::any_of(alter.actions, restated)) continue;
       if (added != alter.actions.end()) {
         if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
       } else if (auto kept = keys.earlier(alter.name, part.column); !kept) {
@@ -424,6 +438,53 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
   }
   return {};
 }
+
+}  // namespace
+
+bool key_text_column_type(const DataType& type) { return key_text_type(type); }
+
+bool binary_text_collation(std::string_view collation) { return binary_collation(collation); }
+
+bool table_text_binary(const CreateTable& table) { return table_tells_case(table); }
+
+std::vector<std::string> keyed_text_columns(const CreateTable& table) {
+  std::vector<std::string> out;
+  for (const ColumnDef& col : table.columns) {
+    bool keyed = column_keyed(col);
+    for (const TableConstraint& c : table.constraints)
+      if (const auto* columns = key_columns(c))
+        for (const Identifier& written : *columns)
+          keyed = keyed || normalise::iequals(std::string_view(col.name.name), std::string_view(key_part(written).column.name));
+    if (!keyed || !key_text_type(col.data_type)) continue;
+    std::string name(std::string_view(col.name.name));
+    for (char& ch : name) ch = quorlane::base::ascii_lower(ch);
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+std::optional<std::string> key_collation_for(const ColumnDef& col, DialectType source, DialectType target) {
+  const TextKeys keys(source, target);
+  if (!keys.into_blind() || !key_text_type(col.data_type) || column_collation(col) || col.character_set) return std::nullopt;
+  const std::string_view collation = dialect_semantics(target).key_text_collation;
+  if (collation.empty()) return std::nullopt;
+  return std::string(collation);
+}
+
+std::vector<std::string> key_collated_columns(const CreateTable& table, DialectType source, DialectType target) {
+  std::vector<std::string> out;
+  const TextKeys keys(source, target);
+  if (!keys.into_blind()) return out;
+  for (const ColumnDef* col : keyed_columns<const CreateTable, const ColumnDef>(table, keys))
+    if (key_collation_for(*col, source, target)) {
+      std::string name(std::string_view(col->name.name));
+      for (char& c : name) c = quorlane::base::ascii_lower(c);
+      out.push_back(std::move(name));
+    }
+  return out;
+}
+
+namespace {
 
 // A column added with constraints the target's ADD COLUMN takes none of: the column bare, then its
 // unique key as the index that enforces it, its NOT NULL set and its primary key added by their

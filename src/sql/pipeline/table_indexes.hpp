@@ -47,6 +47,19 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
                                                         DialectType target, const AlteredTable& altered = {});
 
+// Into a target whose text keys ignore case from a source whose keys keep it, the collation a
+// CREATE TABLE's key or reference gives each of its text columns (lower-cased names), and the one a
+// column takes where a key or a reference is later put on it (none where it is not text or names
+// its own). A later restatement of the column writes it again.
+std::vector<std::string> key_collated_columns(const CreateTable& table, DialectType source, DialectType target);
+std::optional<std::string> key_collation_for(const ColumnDef& col, DialectType source, DialectType target);
+bool key_text_column_type(const DataType& type);
+// The text columns a CREATE TABLE's unique or primary keys cover (lower-cased names), and whether a
+// collation, or the table's own, compares text as written (binary).
+std::vector<std::string> keyed_text_columns(const CreateTable& table);
+bool binary_text_collation(std::string_view collation);
+bool table_text_binary(const CreateTable& table);
+
 // The names a text's indexes take on the target, where the source names an index within its table
 // (`index_names_per_table`) and the target within the schema, beside its tables: an index whose
 // name one made before in the text holds, or a table's name, becomes <table>_<name>, and a later
