@@ -1261,6 +1261,46 @@ def postgres_params():
                                    marks=pytest.mark.xfail(strict=True, reason=reason))
 
 
+# The instants of texts with an offset are one moment whatever the session's zone: a moment built from the text
+# (hour 24 as the next midnight, an offset PostgreSQL holds none for) is built at its offset, not read in the
+# session's zone. Both engines in the same zone; compared in UTC, and as the day of the session's zone.
+ZONED_TEXTS = tuple(t for t in POSTGRES_TEXTS
+                    if re.search(r"[0-9]:[0-9]{2}([.][0-9]*)? ?([+-][0-9:]+|[Zz]|[Uu][Tt][Cc])$", t)
+                    and t not in POSTGRES_LEFT)
+SESSION_ZONES = ("America/New_York", "Asia/Kolkata", "Pacific/Chatham")
+ZONED_PLACES = {
+    "select": "SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id",
+    "date": "SELECT t.id, CAST({c} AS DATE) AS v FROM ({rows}) AS t ORDER BY t.id",
+    "computed": "SELECT t.id, TRY_CAST(CONCAT(t.s, '') AS TIMESTAMPTZ) + INTERVAL 1 DAY AS v FROM ({rows}) AS t ORDER BY t.id",
+}
+
+
+def utc_text_of(value):
+    if isinstance(value, datetime.datetime) and value.tzinfo is not None:
+        value = value.astimezone(datetime.timezone.utc)
+    return text_of(value)
+
+
+@pytest.mark.parametrize("zone", SESSION_ZONES)
+@pytest.mark.parametrize("place", ZONED_PLACES)
+def test_duckdb_instants_of_offset_texts_hold_in_any_session_zone(scratch_engine, zone, place):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(ZONED_TEXTS))
+    sql = ZONED_PLACES[place].format(c="TRY_CAST(t.s AS TIMESTAMPTZ)", rows=rows)
+    duck, pg = scratch_engine("duckdb", "safe_casts"), scratch_engine("postgres", "safe_casts")
+    try:
+        duck.run(f"SET TimeZone = '{zone}'")
+        pg.run(f"SET TimeZone = '{zone}'")
+        want = [[utc_text_of(v) for v in row] for row in duck.run(sql)]
+        r = q.transpile(sql, "duckdb", "postgres")
+        assert r["success"], r["error"]
+        got = [[utc_text_of(v) for v in row] for row in pg.run(r["transpiled_sql"][-1])]
+    finally:
+        duck.run("SET TimeZone = 'UTC'")
+        pg.run("RESET TimeZone")
+    diff = [(ZONED_TEXTS[int(w[0])], w[1:], g[1:]) for w, g in zip(want, got) if w != g]
+    assert got == want, diff
+
+
 # DuckDB's words for the moments past every day, read as their text (the drivers hand neither engine's as it is).
 INFINITE_TEXTS = ("infinity", "-infinity", "Infinity", " INFINITY ", "\t-Infinity\n", "+infinity", "infinite")
 

@@ -801,8 +801,15 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     // (A count written as a text: each target's interval reads it, PostgreSQL's among them.)
     else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(str_lit("1"), IntervalUnit::Day)), exact_type(Clock::Timestamp));
     if (type.instant && midnight_by_pattern) {
-      Expression moved = binary<Kind::Sub>(next.clone(), offset_interval(text_of(written.clone())));
-      whens.emplace_back(midnight_24_of(" ?" + std::string(kAnyOffset)), std::move(moved));
+      // The midnight of an offset is a moment at that offset, built in UTC: a timestamp without a zone
+      // would be read in the session's.
+      AtTimeZone in_utc;
+      in_utc.this_ = next.clone();
+      in_utc.zone = str_lit("UTC");
+      Expression utc = Expression::make<Kind::AtTimeZone>(std::move(in_utc));
+      whens.emplace_back(midnight_24_of(" ?" + std::string(kAnyOffset)),
+                         binary<Kind::Sub>(utc.clone(), offset_interval(text_of(written.clone()))));
+      whens.emplace_back(midnight_24_of("(Z| [Uu][Tt][Cc])"), std::move(utc));
     }
     // (A DATE that reads the date alone reads it before any time of hour 24.)
     whens.emplace_back(type.clock == Clock::Date ? paren(binary<Kind::Or>(like("____-__-__ 24:%"), like("____-__-__T24:%"))) : midnight_24(),
