@@ -1267,11 +1267,16 @@ def postgres_params():
 ZONED_TEXTS = tuple(t for t in POSTGRES_TEXTS
                     if re.search(r"[0-9]:[0-9]{2}([.][0-9]*)? ?([+-][0-9:]+|[Zz]|[Uu][Tt][Cc])$", t)
                     and t not in POSTGRES_LEFT)
+# (an offset after hours and minutes alone, which DuckDB reads as no value)
+MINUTE_OFFSET_TEXTS = tuple(f"{when}{offset}" for when in ("2024-02-29 10:30", "2024-02-29T23:59", "10:30")
+                            for offset in ("+05:30", "+16", "+16:00", "-16:00", "+1600", "+00", "Z", " UTC", "-08"))
+ZONED_TEXTS += MINUTE_OFFSET_TEXTS
 SESSION_ZONES = ("America/New_York", "Asia/Kolkata", "Pacific/Chatham")
 ZONED_PLACES = {
     "select": "SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id",
     "date": "SELECT t.id, CAST({c} AS DATE) AS v FROM ({rows}) AS t ORDER BY t.id",
     "computed": "SELECT t.id, TRY_CAST(CONCAT(t.s, '') AS TIMESTAMPTZ) + INTERVAL 1 DAY AS v FROM ({rows}) AS t ORDER BY t.id",
+    "literal": None,
 }
 
 
@@ -1285,7 +1290,11 @@ def utc_text_of(value):
 @pytest.mark.parametrize("place", ZONED_PLACES)
 def test_duckdb_instants_of_offset_texts_hold_in_any_session_zone(scratch_engine, zone, place):
     rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(ZONED_TEXTS))
-    sql = ZONED_PLACES[place].format(c="TRY_CAST(t.s AS TIMESTAMPTZ)", rows=rows)
+    if place == "literal":
+        sql = " UNION ALL ".join(f"SELECT {n} AS id, TRY_CAST('{text}' AS TIMESTAMPTZ) AS v"
+                                 for n, text in enumerate(ZONED_TEXTS)) + " ORDER BY id"
+    else:
+        sql = ZONED_PLACES[place].format(c="TRY_CAST(t.s AS TIMESTAMPTZ)", rows=rows)
     duck, pg = scratch_engine("duckdb", "safe_casts"), scratch_engine("postgres", "safe_casts")
     try:
         duck.run(f"SET TimeZone = '{zone}'")
@@ -1299,6 +1308,45 @@ def test_duckdb_instants_of_offset_texts_hold_in_any_session_zone(scratch_engine
         pg.run("RESET TimeZone")
     diff = [(ZONED_TEXTS[int(w[0])], w[1:], g[1:]) for w, g in zip(want, got) if w != g]
     assert got == want, diff
+
+
+# Years of five digits, which every type of both holds (the drivers hand none past 9999: compared as texts), and
+# offsets after hours and minutes alone.
+LONG_YEAR_TEXTS = MINUTE_OFFSET_TEXTS + ("12345-06-07", "99999-12-31", "10000-02-29", "12400-02-29", "12300-02-29", "12345-02-29", "10004-02-29",
+                   "010000-01-01", "0012345-06-07", "12345-06-07 10:30:00", "12345-06-07T10:30:00.1234567+05:30",
+                   "12345/6/7 1:2:3", "99999-12-31 23:59:59.999999-08", "12345-06-31", "12345-13-01", "2024-02-29")
+LONG_YEAR_PLACES = {
+    "select": "SELECT t.id, CAST({c} AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
+    "where": "SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id",
+    "max": "SELECT CAST(MAX({c}) AS VARCHAR), COUNT({c}) FROM ({rows}) AS t",
+    "computed": "SELECT t.id, CAST(TRY_CAST(CONCAT(t.s, '') AS {t}) AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
+}
+# (a year of six digits: both hold it as a DATE, PostgreSQL's pattern reads five)
+LONG_YEAR_LEFT = ("100000-01-01", "0123456-06-07")
+
+
+def long_year_params():
+    for name in ("DATE", "TIMESTAMP", "TIMESTAMPTZ", "TIME"):
+        for place in (*LONG_YEAR_PLACES, "literal"):
+            yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
+    for text in LONG_YEAR_LEFT:
+        yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(
+            strict=True, reason="a year of six digits: PostgreSQL gives NULL"))
+
+
+@pytest.mark.parametrize("name, place, texts", long_year_params())
+def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scratch_engine, name, place, texts):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(texts))
+    if place == "literal":
+        sql = " UNION ALL ".join(f"SELECT {n} AS id, CAST(TRY_CAST('{text}' AS {name}) AS VARCHAR) AS v"
+                                 for n, text in enumerate(texts)) + " ORDER BY id"
+    else:
+        sql = LONG_YEAR_PLACES[place].format(c=f"TRY_CAST(t.s AS {name})", t=name, rows=rows)
+    want = [list(row) for row in scratch_engine("duckdb", "safe_casts").run(sql)]
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert r["success"], r["error"]
+    got = [list(row) for row in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want
 
 
 # DuckDB's words for the moments past every day, read as their text (the drivers hand neither engine's as it is).

@@ -81,6 +81,8 @@ struct Forms {
   // Such a character after a time of day alone, for a TIME, where it is read otherwise than after a
   // dated text.
   Form control_after_time_alone = Form::Unread;
+  // An offset after a time of hours and minutes alone, for a TIMESTAMP or a TIME ('10:30+05:30').
+  Form offset_after_minutes = Form::Read;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -132,6 +134,7 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
      false, 2049, false, false, false, false, false, true},
+    // DuckDB reads no offset after a time of hours and minutes alone.
     // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
     // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
@@ -142,7 +145,8 @@ constexpr SafeCastReading kReadings[] = {
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read,
+      Form::Null},
      true, 0, true, true, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
@@ -183,7 +187,8 @@ std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock c
                                          {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
                                          {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated},
                                          {w.year_alone, f.year_alone},     {w.six_digits, f.six_digits},
-                                         {w.has_offset && !instant, f.offset}};
+                                         {w.has_offset && !instant, f.offset},
+                                         {w.offset_after_minutes && clock != Clock::Date, f.offset_after_minutes}};
   // A number, or a text of no digit, has no fields to read: no source's reading of one is a value here.
   if (w.number || w.no_digit) return (w.number ? f.number : f.no_digit) == Form::Null ? Form::Null : Form::Unread;
   std::optional<Form> worst;
@@ -480,9 +485,13 @@ Expression offset_interval(Expression text) {
 std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
   const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
   // (Zeros before a year of four digits are read as the year by both: '02024-02-29'.)
+  // (A source whose years run past 9999 reads one of five digits as both read it: every type of either
+  // holds the years to 99999.)
   const std::string zeros = r.years_past_9999 ? "0*" : "";
-  const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9])";
-  const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00)";
+  const std::string long_year = r.years_past_9999 ? "|[1-9][0-9]{4}" : "";
+  const std::string long_leap = r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" : "";
+  const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
+  const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
   auto date_by = [&](const std::string& sep) {
     return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
            "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
@@ -1288,6 +1297,9 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   // written otherwise: the worked-out value is theirs too.
   const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);
   if (!moved && !own_digits && generator_dialect_facts(target).try_cast_form != TryCastForm::Cast) return node;
+  // (An instant's value is the moment: its UTC time where the text moved it by an offset, else the time
+  // as written, which both read in the session's zone.)
+  if (type->instant) return cast_node(str_lit(worked_out + (written->has_offset ? "+00" : "")), DataType(DT::Timestamp{6u, true}));
   return cast_node(str_lit(worked_out), exact_type(type->clock));
 }
 
