@@ -1223,7 +1223,11 @@ POSTGRES_TEXTS = tuple(dict.fromkeys(
        " 02024-02-29", "00024-02-29", "02023-02-29", "02024-02-29T10:30:00.1234567")
     # (years of one to three digits: leap years and centuries among them)
     + ("1-1-1", "4-2-29", "5-2-29", "024-02-29", "99-12-31 10:30:00", "24/02/29", " 24-02-29", "10-01-01T10:00:00+05:30",
-       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")))
+       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")
+    # (hour 24 next to those forms, after a time alone and after days the calendar lacks, which stop no query)
+    + ("2024-02-30 24:00:00", "2023-02-29T24:00:00+05:30", "2024-13-01 24:00:00", "24:00:00+05:30", "24:00:00Z",
+       "24:00:00.000-08", "24:00+05:30", "24:00:00+99", "02024-02-29 24:00:00", "02024-02-29 24:00:00-08",
+       "24-02-29 24:00:00", "4-2-29 24:00:00Z", "2024-2-9 24:00:00", "2023-12-31T24:00:00.000+99:00")))
 # Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
 # and years before the common era.
 POSTGRES_LEFT = {"0-1-1": "year 0", "00-01-01": "year 0",
@@ -1314,7 +1318,7 @@ def test_duckdb_instants_of_offset_texts_hold_in_any_session_zone(scratch_engine
 # offsets after hours and minutes alone.
 LONG_YEAR_TEXTS = MINUTE_OFFSET_TEXTS + ("12345-06-07", "99999-12-31", "10000-02-29", "12400-02-29", "12300-02-29", "12345-02-29", "10004-02-29",
                    "010000-01-01", "0012345-06-07", "12345-06-07 10:30:00", "12345-06-07T10:30:00.1234567+05:30",
-                   "12345/6/7 1:2:3", "99999-12-31 23:59:59.999999-08", "12345-06-31", "12345-13-01", "2024-02-29")
+                   "12345/6/7 1:2:3", "99999-12-31 23:59:59.999999-08", "12345-06-07 24:00:00", "12345-06-07T24:00:00+05:30", "12345-06-31", "12345-13-01", "2024-02-29")
 LONG_YEAR_PLACES = {
     "select": "SELECT t.id, CAST({c} AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
     "where": "SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id",

@@ -509,7 +509,7 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   // (A tab between the date and the time reads as a blank does.)
   const std::string between = r.forms.control_before == Form::Read ? "[ T\t]" : "[ T]";
   // (The end of a day, where the source's TIME holds it, as a stopping TIME does.)
-  const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?)?)" : timed;
+  const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?" + offset + ")?)" : timed;
   std::string body;
   // (A DATE that reads the date alone takes anything after it.)
   if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) body = date + "([^0-9].*)?";
@@ -715,11 +715,25 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   // Where the target reads a pattern, the hour may carry zero digits of a second and an offset (which an
   // instant is moved by, below).
+  // (There the date is any the source reads, zeros before its year and a short year among them, each
+  // checked as a DATE's text, which the stopping cast would refuse otherwise.)
   const bool midnight_by_pattern = kCastsStopOnNoValue.has(target) && r.forms.offset != Form::Null;
-  auto midnight_24_of = [&like, &written, midnight_by_pattern](std::string_view offset) {
+  Expression midnight_text = text_of(written.clone());
+  if (midnight_by_pattern && r.forms.short_year == Form::Read)
+    midnight_text = call("REGEXP_REPLACE", args_of(std::move(midnight_text), str_lit("^([ \t\n\r]*)([0-9]{1,3}[-/])"), str_lit("\\1000\\2")));
+  TimeType date_type = type;
+  date_type.clock = Clock::Date;
+  date_type.instant = false;
+  const std::string midnight_field = r.forms.short_fields == Form::Read ? "[0-9]{1,2}" : "[0-9]{2}";
+  const std::string midnight_year = r.years_past_9999 ? "0*[0-9]{4,5}" : "[0-9]{4}";
+  auto midnight_24_of = [&, midnight_by_pattern](std::string_view offset) {
     if (!midnight_by_pattern) return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00")));
-    return regexp_like_of(text_of(written.clone()),
-                          str_lit("^ *[0-9]{4}-[0-9]{2}-[0-9]{2}[ T]24:00:00([.]0*)?" + std::string(offset) + " *$"), std::nullopt);
+    return paren(binary<Kind::And>(
+        regexp_like_of(midnight_text.clone(),
+                       str_lit("^ *" + midnight_year + "-" + midnight_field + "-" + midnight_field + "[ T]24:00:00([.]0*)?" +
+                               std::string(offset) + " *$"),
+                       std::nullopt),
+        regexp_like_of(midnight_text.clone(), str_lit(alike_form_pattern(date_type, r)), std::nullopt)));
   };
   const std::string any_offset = "( ?" + std::string(kAnyOffset) + "|Z| [Uu][Tt][Cc])?";
   auto midnight_24 = [&midnight_24_of, &any_offset] { return midnight_24_of(any_offset); };
@@ -797,12 +811,18 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
-  if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly)) {
+  // (Where the target reads a pattern, a DATE that reads the date alone is its guarded cast's.)
+  if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly) &&
+      !(midnight_by_pattern && type.clock == Clock::Date)) {
     // The substring node, not a call by name: each target writes its own spelling, which reads back as itself.
     SubstringFunc first_ten;
-    first_ten.this_ = trimmed.clone();
-    first_ten.start = int_lit(1);
-    first_ten.length = int_lit(10);
+    first_ten.this_ = midnight_by_pattern ? midnight_text.clone() : trimmed.clone();
+    if (midnight_by_pattern) {
+      first_ten.start = str_lit("^[ \t\n\r]*([0-9]+-[0-9]+-[0-9]+)");
+    } else {
+      first_ten.start = int_lit(1);
+      first_ten.length = int_lit(10);
+    }
     Expression day = cast_node(Expression::make<Kind::Substring>(std::move(first_ten)), exact_type(Clock::Date));
     Expression next;
     if (type.clock == Clock::Date) next = std::move(day);
