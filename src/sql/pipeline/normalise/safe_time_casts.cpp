@@ -900,6 +900,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   return case_node(std::nullopt, std::move(whens), std::move(node));
 }
 
+// Targets whose timestamp with a time zone is a moment, read from a text's offset or in the session's zone.
+constexpr DialectSet kZonedTimestampsAreMoments = DialectSet::of(DialectType::PostgreSQL, DialectType::DuckDB);
+
 // The targets whose casts of a text are known here, where a computed text is checked by the
 // source's reading: another target's cast is left as it is.
 constexpr DialectSet kComputedTextChecks =
@@ -1317,9 +1320,9 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   // written otherwise: the worked-out value is theirs too.
   const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);
   if (!moved && !own_digits && generator_dialect_facts(target).try_cast_form != TryCastForm::Cast) return node;
-  // (An instant's value is the moment: its UTC time where the text moved it by an offset, else the time
-  // as written, which both read in the session's zone.)
-  if (type->instant) return cast_node(str_lit(worked_out + (written->has_offset ? "+00" : "")), DataType(DT::Timestamp{6u, true}));
+  // (An instant's value is the moment, where the target's zoned timestamp is one: its UTC time where the
+  // text moved it by an offset, else the time as written, which both read in the session's zone.)
+  if (type->instant && kZonedTimestampsAreMoments.has(target)) return cast_node(str_lit(worked_out + (written->has_offset ? "+00" : "")), DataType(DT::Timestamp{6u, true}));
   return cast_node(str_lit(worked_out), exact_type(type->clock));
 }
 
