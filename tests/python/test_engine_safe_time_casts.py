@@ -1223,7 +1223,11 @@ POSTGRES_TEXTS = tuple(dict.fromkeys(
        " 02024-02-29", "00024-02-29", "02023-02-29", "02024-02-29T10:30:00.1234567")
     # (years of one to three digits: leap years and centuries among them)
     + ("1-1-1", "4-2-29", "5-2-29", "024-02-29", "99-12-31 10:30:00", "24/02/29", " 24-02-29", "10-01-01T10:00:00+05:30",
-       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")))
+       "100-02-29", "400-02-29", "7-12-31 23:59:59.1234567", "12-2-9 1:2:3")
+    # (hour 24 next to those forms, after a time alone and after days the calendar lacks, which stop no query)
+    + ("2024-02-30 24:00:00", "2023-02-29T24:00:00+05:30", "2024-13-01 24:00:00", "24:00:00+05:30", "24:00:00Z",
+       "24:00:00.000-08", "24:00+05:30", "24:00:00+99", "02024-02-29 24:00:00", "02024-02-29 24:00:00-08",
+       "24-02-29 24:00:00", "4-2-29 24:00:00Z", "2024-2-9 24:00:00", "2023-12-31T24:00:00.000+99:00")))
 # Texts whose DuckDB value PostgreSQL's cast is not given yet (NULL there): a year of other than four digits,
 # and years before the common era.
 POSTGRES_LEFT = {"0-1-1": "year 0", "00-01-01": "year 0",
@@ -1259,6 +1263,94 @@ def postgres_params():
             if types is None or name in types:
                 yield pytest.param(name, "select", (text,), id=f"{name}-left-{text}",
                                    marks=pytest.mark.xfail(strict=True, reason=reason))
+
+
+# The instants of texts with an offset are one moment whatever the session's zone: a moment built from the text
+# (hour 24 as the next midnight, an offset PostgreSQL holds none for) is built at its offset, not read in the
+# session's zone. Both engines in the same zone; compared in UTC, and as the day of the session's zone.
+ZONED_TEXTS = tuple(t for t in POSTGRES_TEXTS
+                    if re.search(r"[0-9]:[0-9]{2}([.][0-9]*)? ?([+-][0-9:]+|[Zz]|[Uu][Tt][Cc])$", t)
+                    and t not in POSTGRES_LEFT)
+# (an offset after hours and minutes alone, which DuckDB reads as no value)
+MINUTE_OFFSET_TEXTS = tuple(f"{when}{offset}" for when in ("2024-02-29 10:30", "2024-02-29T23:59", "10:30")
+                            for offset in ("+05:30", "+16", "+16:00", "-16:00", "+1600", "+00", "Z", " UTC", "-08"))
+ZONED_TEXTS += MINUTE_OFFSET_TEXTS
+SESSION_ZONES = ("America/New_York", "Asia/Kolkata", "Pacific/Chatham")
+ZONED_PLACES = {
+    "select": "SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id",
+    "date": "SELECT t.id, CAST({c} AS DATE) AS v FROM ({rows}) AS t ORDER BY t.id",
+    "computed": "SELECT t.id, TRY_CAST(CONCAT(t.s, '') AS TIMESTAMPTZ) + INTERVAL 1 DAY AS v FROM ({rows}) AS t ORDER BY t.id",
+    "literal": None,
+}
+
+
+def utc_text_of(value):
+    if isinstance(value, datetime.datetime) and value.tzinfo is not None:
+        value = value.astimezone(datetime.timezone.utc)
+    return text_of(value)
+
+
+@pytest.mark.parametrize("zone", SESSION_ZONES)
+@pytest.mark.parametrize("place", ZONED_PLACES)
+def test_duckdb_instants_of_offset_texts_hold_in_any_session_zone(scratch_engine, zone, place):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(ZONED_TEXTS))
+    if place == "literal":
+        sql = " UNION ALL ".join(f"SELECT {n} AS id, TRY_CAST('{text}' AS TIMESTAMPTZ) AS v"
+                                 for n, text in enumerate(ZONED_TEXTS)) + " ORDER BY id"
+    else:
+        sql = ZONED_PLACES[place].format(c="TRY_CAST(t.s AS TIMESTAMPTZ)", rows=rows)
+    duck, pg = scratch_engine("duckdb", "safe_casts"), scratch_engine("postgres", "safe_casts")
+    try:
+        duck.run(f"SET TimeZone = '{zone}'")
+        pg.run(f"SET TimeZone = '{zone}'")
+        want = [[utc_text_of(v) for v in row] for row in duck.run(sql)]
+        r = q.transpile(sql, "duckdb", "postgres")
+        assert r["success"], r["error"]
+        got = [[utc_text_of(v) for v in row] for row in pg.run(r["transpiled_sql"][-1])]
+    finally:
+        duck.run("SET TimeZone = 'UTC'")
+        pg.run("RESET TimeZone")
+    diff = [(ZONED_TEXTS[int(w[0])], w[1:], g[1:]) for w, g in zip(want, got) if w != g]
+    assert got == want, diff
+
+
+# Years of five digits, which every type of both holds (the drivers hand none past 9999: compared as texts), and
+# offsets after hours and minutes alone.
+LONG_YEAR_TEXTS = MINUTE_OFFSET_TEXTS + ("12345-06-07", "99999-12-31", "10000-02-29", "12400-02-29", "12300-02-29", "12345-02-29", "10004-02-29",
+                   "010000-01-01", "0012345-06-07", "12345-06-07 10:30:00", "12345-06-07T10:30:00.1234567+05:30",
+                   "12345/6/7 1:2:3", "99999-12-31 23:59:59.999999-08", "12345-06-07 24:00:00", "12345-06-07T24:00:00+05:30", "12345-06-31", "12345-13-01", "2024-02-29")
+LONG_YEAR_PLACES = {
+    "select": "SELECT t.id, CAST({c} AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
+    "where": "SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id",
+    "max": "SELECT CAST(MAX({c}) AS VARCHAR), COUNT({c}) FROM ({rows}) AS t",
+    "computed": "SELECT t.id, CAST(TRY_CAST(CONCAT(t.s, '') AS {t}) AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
+}
+# (a year of six digits: both hold it as a DATE, PostgreSQL's pattern reads five)
+LONG_YEAR_LEFT = ("100000-01-01", "0123456-06-07")
+
+
+def long_year_params():
+    for name in ("DATE", "TIMESTAMP", "TIMESTAMPTZ", "TIME"):
+        for place in (*LONG_YEAR_PLACES, "literal"):
+            yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
+    for text in LONG_YEAR_LEFT:
+        yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(
+            strict=True, reason="a year of six digits: PostgreSQL gives NULL"))
+
+
+@pytest.mark.parametrize("name, place, texts", long_year_params())
+def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scratch_engine, name, place, texts):
+    rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(texts))
+    if place == "literal":
+        sql = " UNION ALL ".join(f"SELECT {n} AS id, CAST(TRY_CAST('{text}' AS {name}) AS VARCHAR) AS v"
+                                 for n, text in enumerate(texts)) + " ORDER BY id"
+    else:
+        sql = LONG_YEAR_PLACES[place].format(c=f"TRY_CAST(t.s AS {name})", t=name, rows=rows)
+    want = [list(row) for row in scratch_engine("duckdb", "safe_casts").run(sql)]
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert r["success"], r["error"]
+    got = [list(row) for row in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want
 
 
 # DuckDB's words for the moments past every day, read as their text (the drivers hand neither engine's as it is).

@@ -588,8 +588,10 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     ++i;
     return true;
   };
+  bool minutes_alone = false;
   auto time_of_day = [&] {
     if (!two(m.hour) || !sign(':') || !two(m.minute)) return false;
+    minutes_alone = i >= t.size() || t[i] != ':';
     if (sign(':')) {
       if (!two(m.second)) return false;
       if (sign('.')) {
@@ -607,6 +609,7 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     if (i == t.size()) return true;
     if (t.substr(i) == "Z" || t.substr(i) == " UTC") {
       m.has_offset = true;
+      m.offset_after_minutes = minutes_alone;
       i = t.size();
       return true;
     }
@@ -624,6 +627,7 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
     }
     if (hours > 18) return false;
     m.has_offset = true;
+    m.offset_after_minutes = minutes_alone;
     m.offset_minutes = (west ? -1 : 1) * (hours * 60 + minutes);
     return true;
   };

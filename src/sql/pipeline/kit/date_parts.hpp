@@ -226,6 +226,8 @@ struct WrittenMoment {
   bool no_digit = false;
   // An offset after the time of day (Z, UTC, +HH, +HH:MM, +HHMM), east of UTC in minutes.
   bool has_offset = false, blank_before_offset = false;
+  // The offset follows a time of hours and minutes alone ('10:30+05:30').
+  bool offset_after_minutes = false;
   std::int64_t offset_minutes = 0;
   bool in_common_form() const {
     return !padded && !slashed && !mixed_separators && !before_common_era && !short_fields && !short_year && !partial_date && !year_alone &&

@@ -81,6 +81,8 @@ struct Forms {
   // Such a character after a time of day alone, for a TIME, where it is read otherwise than after a
   // dated text.
   Form control_after_time_alone = Form::Unread;
+  // An offset after a time of hours and minutes alone, for a TIMESTAMP or a TIME ('10:30+05:30').
+  Form offset_after_minutes = Form::Read;
 };
 
 // How each source's safe cast reads a text. A source not listed keeps its cast as written.
@@ -132,6 +134,7 @@ constexpr SafeCastReading kReadings[] = {
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Unread, Form::Unread, Form::Read, Form::Read, Form::Read, Form::Read,
       Form::Null, Form::Null, Form::Unread},
      false, 2049, false, false, false, false, false, true},
+    // DuckDB reads no offset after a time of hours and minutes alone.
     // DuckDB reads a tab or a line break before the text as a blank; after it, only its DATE reads one
     // (its TIMESTAMP and TIME read no such character after a time of day, where they read a blank).
     // DuckDB's types of no time zone drop an offset; it has words for moments ('epoch', 'infinity'). Its
@@ -142,7 +145,8 @@ constexpr SafeCastReading kReadings[] = {
      true,
      {{Form::Read, Form::Read, Form::Read}, Form::Read, Form::Read, Form::Null, Form::Null, Form::Null, Form::Null, Form::Null,
       Form::Null, Form::Unread, Form::Read, std::array{Form::Read, Form::Null, Form::Read}, Form::Read, Form::Read, Form::Null,
-      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read},
+      std::array{Form::Read, Form::Null, Form::Read}, Form::Read, std::array{Form::Read, Form::Null, Form::Null}, Form::Read,
+      Form::Null},
      true, 0, true, true, true, true},
     {kBigQuery, Hour24::Refused, PastMicroseconds::Round, 6, 6, 6, TimeOfDatedText::Refused, DateOfTimedText::Refused,
      DatelessText::Null, false,
@@ -183,7 +187,8 @@ std::optional<Form> form_reading(const WrittenMoment& w, const Forms& f, Clock c
                                          {w.short_fields, f.short_fields}, {w.short_year, f.short_year},
                                          {w.partial_date, f.partial_date}, {w.unseparated, f.unseparated},
                                          {w.year_alone, f.year_alone},     {w.six_digits, f.six_digits},
-                                         {w.has_offset && !instant, f.offset}};
+                                         {w.has_offset && !instant, f.offset},
+                                         {w.offset_after_minutes && clock != Clock::Date, f.offset_after_minutes}};
   // A number, or a text of no digit, has no fields to read: no source's reading of one is a value here.
   if (w.number || w.no_digit) return (w.number ? f.number : f.no_digit) == Form::Null ? Form::Null : Form::Unread;
   std::optional<Form> worst;
@@ -480,9 +485,13 @@ Expression offset_interval(Expression text) {
 std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
   const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
   // (Zeros before a year of four digits are read as the year by both: '02024-02-29'.)
+  // (A source whose years run past 9999 reads one of five digits as both read it: every type of either
+  // holds the years to 99999.)
   const std::string zeros = r.years_past_9999 ? "0*" : "";
-  const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9])";
-  const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00)";
+  const std::string long_year = r.years_past_9999 ? "|[1-9][0-9]{4}" : "";
+  const std::string long_leap = r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" : "";
+  const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
+  const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
   auto date_by = [&](const std::string& sep) {
     return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
            "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
@@ -500,7 +509,7 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   // (A tab between the date and the time reads as a blank does.)
   const std::string between = r.forms.control_before == Form::Read ? "[ T\t]" : "[ T]";
   // (The end of a day, where the source's TIME holds it, as a stopping TIME does.)
-  const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?)?)" : timed;
+  const std::string time_alone = type.clock == Clock::Time && r.time_of_hour_24 ? "(" + timed + "|24:00(:00([.]0*)?" + offset + ")?)" : timed;
   std::string body;
   // (A DATE that reads the date alone takes anything after it.)
   if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly) body = date + "([^0-9].*)?";
@@ -706,11 +715,25 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   // Hour 24 as the next day's midnight: a later moment of that hour is none.
   // Where the target reads a pattern, the hour may carry zero digits of a second and an offset (which an
   // instant is moved by, below).
+  // (There the date is any the source reads, zeros before its year and a short year among them, each
+  // checked as a DATE's text, which the stopping cast would refuse otherwise.)
   const bool midnight_by_pattern = kCastsStopOnNoValue.has(target) && r.forms.offset != Form::Null;
-  auto midnight_24_of = [&like, &written, midnight_by_pattern](std::string_view offset) {
+  Expression midnight_text = text_of(written.clone());
+  if (midnight_by_pattern && r.forms.short_year == Form::Read)
+    midnight_text = call("REGEXP_REPLACE", args_of(std::move(midnight_text), str_lit("^([ \t\n\r]*)([0-9]{1,3}[-/])"), str_lit("\\1000\\2")));
+  TimeType date_type = type;
+  date_type.clock = Clock::Date;
+  date_type.instant = false;
+  const std::string midnight_field = r.forms.short_fields == Form::Read ? "[0-9]{1,2}" : "[0-9]{2}";
+  const std::string midnight_year = r.years_past_9999 ? "0*[0-9]{4,5}" : "[0-9]{4}";
+  auto midnight_24_of = [&, midnight_by_pattern](std::string_view offset) {
     if (!midnight_by_pattern) return paren(binary<Kind::Or>(like("____-__-__ 24:00:00"), like("____-__-__T24:00:00")));
-    return regexp_like_of(text_of(written.clone()),
-                          str_lit("^ *[0-9]{4}-[0-9]{2}-[0-9]{2}[ T]24:00:00([.]0*)?" + std::string(offset) + " *$"), std::nullopt);
+    return paren(binary<Kind::And>(
+        regexp_like_of(midnight_text.clone(),
+                       str_lit("^ *" + midnight_year + "-" + midnight_field + "-" + midnight_field + "[ T]24:00:00([.]0*)?" +
+                               std::string(offset) + " *$"),
+                       std::nullopt),
+        regexp_like_of(midnight_text.clone(), str_lit(alike_form_pattern(date_type, r)), std::nullopt)));
   };
   const std::string any_offset = "( ?" + std::string(kAnyOffset) + "|Z| [Uu][Tt][Cc])?";
   auto midnight_24 = [&midnight_24_of, &any_offset] { return midnight_24_of(any_offset); };
@@ -788,12 +811,18 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     whens.emplace_back(binary<Kind::Eq>(trimmed.clone(), str_lit("")), cast_node(str_lit(moment_text(zero, type.clock)), exact_type(type.clock)));
   }
   if (!no_value.empty()) whens.emplace_back(any_of(std::move(no_value)), cast_node(null_node(), exact_type(type.clock)));
-  if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly)) {
+  // (Where the target reads a pattern, a DATE that reads the date alone is its guarded cast's.)
+  if (r.hour_24 == Hour24::NextDay && (type.clock != Clock::Date || r.date_of_timed_text == DateOfTimedText::DateOnly) &&
+      !(midnight_by_pattern && type.clock == Clock::Date)) {
     // The substring node, not a call by name: each target writes its own spelling, which reads back as itself.
     SubstringFunc first_ten;
-    first_ten.this_ = trimmed.clone();
-    first_ten.start = int_lit(1);
-    first_ten.length = int_lit(10);
+    first_ten.this_ = midnight_by_pattern ? midnight_text.clone() : trimmed.clone();
+    if (midnight_by_pattern) {
+      first_ten.start = str_lit("^[ \t\n\r]*([0-9]+-[0-9]+-[0-9]+)");
+    } else {
+      first_ten.start = int_lit(1);
+      first_ten.length = int_lit(10);
+    }
     Expression day = cast_node(Expression::make<Kind::Substring>(std::move(first_ten)), exact_type(Clock::Date));
     Expression next;
     if (type.clock == Clock::Date) next = std::move(day);
@@ -801,8 +830,15 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     // (A count written as a text: each target's interval reads it, PostgreSQL's among them.)
     else next = cast_node(binary<Kind::Add>(std::move(day), interval_node(str_lit("1"), IntervalUnit::Day)), exact_type(Clock::Timestamp));
     if (type.instant && midnight_by_pattern) {
-      Expression moved = binary<Kind::Sub>(next.clone(), offset_interval(text_of(written.clone())));
-      whens.emplace_back(midnight_24_of(" ?" + std::string(kAnyOffset)), std::move(moved));
+      // The midnight of an offset is a moment at that offset, built in UTC: a timestamp without a zone
+      // would be read in the session's.
+      AtTimeZone in_utc;
+      in_utc.this_ = next.clone();
+      in_utc.zone = str_lit("UTC");
+      Expression utc = Expression::make<Kind::AtTimeZone>(std::move(in_utc));
+      whens.emplace_back(midnight_24_of(" ?" + std::string(kAnyOffset)),
+                         binary<Kind::Sub>(utc.clone(), offset_interval(text_of(written.clone()))));
+      whens.emplace_back(midnight_24_of("(Z| [Uu][Tt][Cc])"), std::move(utc));
     }
     // (A DATE that reads the date alone reads it before any time of hour 24.)
     whens.emplace_back(type.clock == Clock::Date ? paren(binary<Kind::Or>(like("____-__-__ 24:%"), like("____-__-__T24:%"))) : midnight_24(),
@@ -863,6 +899,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   if (whens.empty()) return node;
   return case_node(std::nullopt, std::move(whens), std::move(node));
 }
+
+// Targets whose timestamp with a time zone is a moment, read from a text's offset or in the session's zone.
+constexpr DialectSet kZonedTimestampsAreMoments = DialectSet::of(DialectType::PostgreSQL, DialectType::DuckDB);
 
 // The targets whose casts of a text are known here, where a computed text is checked by the
 // source's reading: another target's cast is left as it is.
@@ -1281,6 +1320,9 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   // written otherwise: the worked-out value is theirs too.
   const bool own_digits = type->held != Held::Digits || type->digits < 6 || node.is(Kind::Function);
   if (!moved && !own_digits && generator_dialect_facts(target).try_cast_form != TryCastForm::Cast) return node;
+  // (An instant's value is the moment, where the target's zoned timestamp is one: its UTC time where the
+  // text moved it by an offset, else the time as written, which both read in the session's zone.)
+  if (type->instant && kZonedTimestampsAreMoments.has(target)) return cast_node(str_lit(worked_out + (written->has_offset ? "+00" : "")), DataType(DT::Timestamp{6u, true}));
   return cast_node(str_lit(worked_out), exact_type(type->clock));
 }
 
