@@ -2115,6 +2115,8 @@ ALTERS = [
     ("filled-unique", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5 UNIQUE", True),
     # MariaDB fills such a column with its type's zero, so it is no source here.
     ("unfilled-not-null", "ALTER TABLE m ADD COLUMN b INT NOT NULL", True),
+    # Refused first, it would leave the later column added where the ALTER becomes several statements.
+    ("unfilled-not-null-first", "ALTER TABLE m ADD COLUMN b INT NOT NULL, ADD COLUMN c INT", True),
     ("key-of-filled-after-add", "ALTER TABLE m ADD COLUMN b INT DEFAULT 5, ADD COLUMN c INT, ADD UNIQUE (b)", True),
     ("unfilled-unique", "ALTER TABLE m ADD COLUMN b INT UNIQUE", False),
     ("filled-not-null", "ALTER TABLE m ADD COLUMN b INT NOT NULL DEFAULT 0", False),
@@ -2316,6 +2318,88 @@ def test_a_list_of_added_columns_adds_each(scratch_engine, source, target, alter
     assert not any(got_refused) and got == want, result["transpiled_sql"]
     for text in result["transpiled_sql"]:
         assert q.transpile(text, DIALECT[target], DIALECT[target])["success"], text
+
+
+# A list of added columns of the source's own types, translated with the table it alters: the list goes through
+# the column writing of one ADD, so it is written for the target's types and kept. No engine here runs Oracle: the
+# reference is written by hand, the same columns in PostgreSQL's types added one ADD each.
+TYPED_LISTS = [
+    ("oracle", "CREATE TABLE pk (id NUMBER(10) PRIMARY KEY, old NUMBER(10))",
+     "ALTER TABLE pk ADD (b NUMBER(10) DEFAULT 5, c VARCHAR2(5))", "ADD COLUMN b NUMERIC(10) DEFAULT 5, ADD COLUMN c VARCHAR(5)"),
+    ("oracle", "CREATE TABLE pk (id NUMBER(10) PRIMARY KEY, old NUMBER(10))",
+     "ALTER TABLE pk ADD (c VARCHAR2(5), b INT)", "ADD COLUMN c VARCHAR(5), ADD COLUMN b INT"),
+    ("mysql", "CREATE TABLE pk (id INT PRIMARY KEY, old INT)",
+     "ALTER TABLE pk ADD COLUMN (b INT(11) DEFAULT 5, c TINYTEXT)", "ADD COLUMN b INT DEFAULT 5, ADD COLUMN c TEXT"),
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,create,alter,each", TYPED_LISTS, ids=[f"{c[0]}:{c[2]}" for c in TYPED_LISTS])
+def test_a_typed_list_of_added_columns_is_kept(scratch_engine, source, create, alter, each, target):
+    if target == source:
+        pytest.skip("a dialect into itself")
+    rows, insert = "INSERT INTO pk VALUES (1, 1)", "INSERT INTO pk (id, old) VALUES (2, 2)"
+    plain = "CREATE TABLE pk (id INT PRIMARY KEY, old INT)"
+    refused, want = _table_after(scratch_engine, "postgres", [plain, rows, f"ALTER TABLE pk {each}", insert], "pk")
+    assert not any(refused)
+    result = q.transpile(f"{create}; {rows}; {alter}", DIALECT[source], DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"] + [insert], "pk")
+    assert not any(got_refused) and [tuple(map(str, r)) for r in got] == [tuple(map(str, r)) for r in want], \
+        result["transpiled_sql"]
+
+
+# An index PostgreSQL names itself, on an expression: it is named after the call's function, the column, or expr
+# for an operator, numbered where the name is taken; the text's later DROP INDEX of that name drops it. A key
+# whose name is not known here is refused by name.
+NAMELESS_EXPRESSION_INDEXES = [
+    ("function", "CREATE UNIQUE INDEX ON c (abs(w))", "c_abs_idx"),
+    ("operator", "CREATE UNIQUE INDEX ON c ((w + 1))", "c_expr_idx"),
+    ("column-in-brackets", "CREATE UNIQUE INDEX ON c ((w))", "c_w_idx"),
+    ("function-and-column", "CREATE UNIQUE INDEX ON c (abs(w), id)", "c_abs_id_idx"),
+]
+
+
+_EXPRESSION_KEYS_REFUSED = pytest.mark.xfail(strict=True, reason="MariaDB refuses the written index on an "
+                                             "operator expression (1064): not yet refused by name")
+
+
+def _nameless_cases():
+    for name, create, made in NAMELESS_EXPRESSION_INDEXES:
+        for target in ("mysql", "sqlite", "duckdb"):
+            marks = [_EXPRESSION_KEYS_REFUSED] if name == "operator" and target == "mysql" else []
+            yield pytest.param(name, create, made, target, id=f"{name}-{target}", marks=marks)
+
+
+@pytest.mark.parametrize("name,create,made,target", list(_nameless_cases()))
+def test_a_nameless_expression_index_takes_the_engines_name(scratch_engine, name, create, made, target):
+    setup = "CREATE TABLE c (id INT PRIMARY KEY, w INT); INSERT INTO c VALUES (1, 1)"
+    insert = "INSERT INTO c VALUES (1 + 1, 1)" if "id" not in create else "INSERT INTO c VALUES (2, -1)"
+    statements = [setup, create, f"DROP INDEX {made}", insert]
+    refused, want = _table_after(scratch_engine, "postgres", statements, "c")
+    assert not any(refused), "the engine names the index so"
+    held, _ = _table_after(scratch_engine, "postgres", [setup, create, insert], "c")
+    assert held[-1] == ("id" not in create), "the key holds until it is dropped"
+    result = q.transpile(";\n".join(statements), "postgresql", DIALECT[target])
+    if not result["success"]:
+        assert "INDEX" in result["error"] and "Parse error" not in result["error"], result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+def test_index_names_not_known_are_refused_by_name():
+    # lower(s) is read as a call whose written name is not kept: the engine's name for it is not known here.
+    result = q.transpile("CREATE UNIQUE INDEX ON c (lower(s))", "postgresql", "sqlite")
+    assert not result["success"] and "CREATE INDEX without a name" in result["error"], result
+    # IF NOT EXISTS has no name to look for: the engine refuses it, and so does the reader.
+    result = q.transpile("CREATE UNIQUE INDEX IF NOT EXISTS ON c (w)", "postgresql", "sqlite")
+    assert not result["success"] and "IF NOT EXISTS" in result["error"], result
+    # Refused, the first of the split statements would leave the second done.
+    listed = "CREATE TABLE m (id INT PRIMARY KEY, a INT); INSERT INTO m VALUES (1, 1); " \
+             "ALTER TABLE m ADD COLUMN (b INT NOT NULL, c INT)"
+    result = q.transpile(listed, "mysql", "sqlite")
+    assert not result["success"] and "ALTER TABLE" in result["error"], result
 
 
 # Dropping a key by its name in the forms each source writes, and a key PostgreSQL names itself, on every engine:

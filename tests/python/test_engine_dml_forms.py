@@ -646,6 +646,30 @@ def test_a_set_row_gives_each_column_its_value(scratch_engine, source, sql, targ
     assert _m_after(scratch_engine, target, [_SET_TABLE] + result["transpiled_sql"]) == want, result["transpiled_sql"]
 
 
+# DEFAULT in a SET row is each column's default, as after a single =, in UPDATE and in the upsert's SET; the
+# whole script is translated, so a target without DEFAULT there can write the table's default or refuse by name.
+_SET_DEFAULT_TABLE = "CREATE TABLE m (id INT PRIMARY KEY, a INT DEFAULT 7, b INT); INSERT INTO m VALUES (1, 1, 2), (2, 3, 4)"
+SET_DEFAULT_ROWS = [("postgres", "UPDATE m SET (a, b) = (DEFAULT, 9) WHERE id = 1"),
+                    ("postgres", "UPDATE m SET (a, b) = (DEFAULT, DEFAULT)"),
+                    ("postgres", "UPDATE m SET (b, a) = (a, DEFAULT), id = id + 10"),
+                    ("postgres", "INSERT INTO m VALUES (1, 5, 6) ON CONFLICT (id) DO UPDATE SET (a, b) = (excluded.b, excluded.a)"),
+                    ("sqlite", "INSERT INTO m VALUES (2, 5, 6) ON CONFLICT (id) DO UPDATE SET (b, a) = (excluded.a, 0)"),
+                    ("duckdb", "INSERT INTO m VALUES (1, 5, 6) ON CONFLICT (id) DO UPDATE SET (a, b) = (excluded.b, m.a)"),
+                    ("postgres", "INSERT INTO m VALUES (2, 5, 6) ON CONFLICT (id) DO UPDATE SET (a, b) = (DEFAULT, excluded.b)")]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql", "sqlite", "duckdb"])
+@pytest.mark.parametrize("source,sql", SET_DEFAULT_ROWS, ids=[f"{s}:{sql}" for s, sql in SET_DEFAULT_ROWS])
+def test_a_set_row_keeps_default_and_reads_in_upserts(scratch_engine, source, sql, target):
+    want = _m_after(scratch_engine, source, [_SET_DEFAULT_TABLE, sql])
+    result = q.transpile(f"{_SET_DEFAULT_TABLE}; {sql}", DIALECT.get(source, source), DIALECT.get(target, target))
+    if not result["success"]:
+        assert target != source and "Parse error" not in result["error"] and "not supported" in result["error"], result
+        return
+    assert "DEFAULT\"" not in " ".join(result["transpiled_sql"]) and "`DEFAULT`" not in " ".join(result["transpiled_sql"])
+    assert _m_after(scratch_engine, target, result["transpiled_sql"]) == want, result["transpiled_sql"]
+
+
 def test_a_set_row_of_another_width_is_a_parse_error():
     result = q.transpile("UPDATE m SET (a, b) = (1, 2, 3)", "postgresql", "sqlite")
     assert not result["success"] and "as many values as columns" in result["error"], result

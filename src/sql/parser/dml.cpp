@@ -425,9 +425,42 @@ Result<Expression> Parser::parse_assigned_value() {
   return parse_expression();
 }
 
+// The values of SET (a, b) = (x, y), as many as the columns: DEFAULT in the row is each column's
+// default, as it is after a single =. A sub-SELECT gives the one column its value.
+Result<std::vector<Expression>> Parser::parse_set_row_values(std::size_t width) {
+  std::vector<Expression> each;
+  if (!check(TokenType::LParen)) QL_TRY_VOID(expect(TokenType::LParen));
+  if (check_at(1, TokenType::Select) || check_at(1, TokenType::With)) {
+    QL_TRY(values, parse_primary());
+    each.push_back(std::move(values));
+  } else {
+    skip();
+    do {
+      QL_TRY(value, parse_assigned_value());
+      each.push_back(std::move(value));
+    } while (match(TokenType::Comma));
+    QL_TRY_VOID(expect(TokenType::RParen));
+  }
+  if (each.size() != width) return fail<Msg::set_row_of_other_width>();
+  return each;
+}
+
 Result<std::vector<Expression>> Parser::parse_set_assignments() {
   std::vector<Expression> out;
   do {
+    if (match(TokenType::LParen)) {
+      std::vector<Expression> targets;
+      do {
+        QL_TRY(target, parse_name_token());
+        targets.push_back(Expression::make<Kind::Identifier>(std::move(target)));
+      } while (match(TokenType::Comma));
+      QL_TRY_VOID(expect(TokenType::RParen));
+      QL_TRY_VOID(expect(TokenType::Eq));
+      QL_TRY(each, parse_set_row_values(targets.size()));
+      for (std::size_t i = 0; i < targets.size(); ++i)
+        out.push_back(binary<Kind::Eq>(std::move(targets[i]), std::move(each[i])));
+      continue;
+    }
     QL_TRY(first, parse_name_token());
     Expression target;
     if (match(TokenType::Dot)) {
@@ -649,12 +682,7 @@ Result<void> Parser::parse_update_assignments(Update& u) {
       } while (match(TokenType::Comma));
       QL_TRY_VOID(expect(TokenType::RParen));
       QL_TRY_VOID(expect(TokenType::Eq));
-      if (!check(TokenType::LParen)) QL_TRY_VOID(expect(TokenType::LParen));
-      QL_TRY(values, parse_primary());
-      std::vector<Expression> each;
-      if (auto* row = values.get_if<Kind::Tuple>()) each = std::move(row->expressions);
-      else if (targets.size() == 1) each.push_back(std::move(values));
-      if (each.size() != targets.size()) return fail<Msg::set_row_of_other_width>();
+      QL_TRY(each, parse_set_row_values(targets.size()));
       for (std::size_t i = 0; i < targets.size(); ++i) u.set.emplace_back(std::move(targets[i]), std::move(each[i]));
       if (match(TokenType::Comma)) continue;
       if (match(TokenType::Output)) QL_TRY_ASSIGN(u.output, parse_output_clause());

@@ -19,7 +19,8 @@ Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::st
   ix.clustered = std::move(clustered);
   ix.concurrently = match_identifier_word("CONCURRENTLY");
   ix.if_not_exists = match_seq({TokenType::If, TokenType::Not, TokenType::Exists});
-  // ON at once: an index the engine names itself.
+  // ON at once: an index the engine names itself, which IF NOT EXISTS has no name to look for.
+  if (ix.if_not_exists && check(TokenType::On)) return fail<Msg::index_if_not_exists_without_name>();
   if (!check(TokenType::On)) QL_TRY_ASSIGN(ix.name, parse_name_token());
   QL_TRY_VOID(expect(TokenType::On));
   QL_TRY_ASSIGN(ix.table, parse_table_name());

@@ -1050,6 +1050,7 @@ class Parser {
   Result<std::optional<Expression>> parse_insert_values(Insert& ins);
   Result<void> parse_insert_tail(Insert& ins);
   Result<std::vector<Expression>> parse_set_assignments();
+  Result<std::vector<Expression>> parse_set_row_values(std::size_t width);
   Result<void> parse_insert_set_row(Insert& ins);
   Result<std::optional<Expression>> parse_dml_top(std::string_view statement);
   Result<Expression> parse_on_conflict();
@@ -1739,6 +1740,10 @@ inline bool Parser::check_identifier_word(std::string_view word) const {
 }
 
 namespace parser {
+
+// Whether a type kept by its name is one a dialect's reader knows (NUMBER, VARCHAR2, DATETIME2),
+// not a type the text or its database defines: the part of the name before any "(" is read.
+bool dialect_type_name(std::string_view name);
 
 // Moves the trailing comments of the column at the right edge of e out (used when comments
 // around an AND or OR are kept on the operator node instead).

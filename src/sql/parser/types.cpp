@@ -684,6 +684,13 @@ Result<DataType> Parser::parse_named_composite_type(std::string_view upper_name)
 
 namespace parser {
 
+bool dialect_type_name(std::string_view name) {
+  const std::size_t open = name.find('(');
+  std::string base = parser_detail::upper(name.substr(0, open));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  return type_word(base).has_value();
+}
+
 DataType simple_data_type_from_name(std::string_view name) {
   const std::string w = parser_detail::upper(name);
   if (w == "INT") return DataType(DataType::Int{});

@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
+#include "sql/parser/parser.hpp"
 
 namespace vernatic::pipeline {
 namespace {
@@ -785,6 +786,15 @@ bool may_fail_on_rows(const Expression& statement, const std::vector<std::pair<s
   const AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return false;
   for (const AlterTableAction& a : alter->actions) {
+    // A column added NOT NULL with no value for the rows there: the engine refuses it or fills it.
+    if (const auto* col = a.get_if<AlterTableAction::AddColumn>()) {
+      const ColumnDef& def = col->column;
+      const bool not_null = def.primary_key || (def.nullable && !*def.nullable) ||
+                            std::ranges::any_of(def.constraints, [](const ColumnConstraint& k) {
+                              return k.is<ColumnConstraint::NotNull>() || k.is<ColumnConstraint::PrimaryKey>();
+                            });
+      if (not_null && !filled(def.name.name.view()).value_or(false)) return true;
+    }
     if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
       if (add->_0.is<TableConstraint::PrimaryKey>() || add->_0.is<TableConstraint::Unique>() ||
           add->_0.is<TableConstraint::ForeignKey>() || add->_0.is<TableConstraint::Check>() ||
@@ -816,7 +826,11 @@ bool follow_actions(AlteredTable& table, const AlterTable& alter) {
   for (const AlterTableAction& a : alter.actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
       if (has(add->column.name)) return true;
-      if (add->column.data_type.is<DataType::Custom>()) return true;
+      // A type of the source's own (NUMBER, VARCHAR2) is written as the target's; one the
+      // database defines may be missing there.
+      if (const auto* custom = add->column.data_type.get_if<DataType::Custom>();
+          custom && !parser::dialect_type_name(std::string_view(custom->name)))
+        return true;
       bool primary = add->column.primary_key;
       for (const ColumnConstraint& k : add->column.constraints) primary = primary || k.is<ColumnConstraint::PrimaryKey>();
       if (primary && table.primary_key) return true;
@@ -871,16 +885,39 @@ bool follow_alter(AlteredTable& table, const AlterTable& alter) {
 
 namespace {
 
+// The name the engine gives an expression key: a call's function, a column's name, expr for an
+// operator or a constant; none where the written name of the call is not kept.
+std::optional<std::string> expression_key_name(const Expression& e) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return expression_key_name(p->this_);
+  if (const Column* c = e.get_if<Kind::Column>()) return std::string(c->name.name.view());
+  if (const Function* f = e.get_if<Kind::Function>()) {
+    std::string_view name(f->name);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    std::string out(name);
+    for (char& ch : out) ch = quorlane::base::ascii_lower(ch);
+    return out;
+  }
+  if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul) || e.is(Kind::Div) || e.is(Kind::Mod) ||
+      e.is(Kind::DPipe) || e.is(Kind::Neg) || e.is(Kind::Literal))
+    return "expr";
+  return std::nullopt;
+}
+
 // The name the engine gives an index the text leaves unnamed: the table's name, each key's column
-// (expr for an expression), then idx, each joined by _; none where it would pass the engine's
-// length of a name and be cut.
+// or expression name, then idx, each joined by _; none where it would pass the engine's length of
+// a name and be cut, or where an expression's name is not known.
 std::optional<std::string> made_up_index_name(const CreateIndex& ix) {
   constexpr std::size_t kLongestName = 63;
   std::string name(ix.table.name.name.view());
   for (const IndexColumn& c : ix.columns) {
     name += '_';
-    if (c.expression) name += "expr";
-    else name += c.column.name.view();
+    if (c.expression) {
+      const std::optional<std::string> part = expression_key_name(*c.expression);
+      if (!part) return std::nullopt;
+      name += *part;
+    } else {
+      name += c.column.name.view();
+    }
   }
   name += "_idx";
   if (ix.columns.empty() || name.size() > kLongestName) return std::nullopt;
@@ -1127,8 +1164,11 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   }
   // One ALTER TABLE is all or nothing: as several statements, one the rows refuse leaves the
   // others done.
-  if (!altered.rowless && std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); }))
-    return unexpected(Error::unsupported("ALTER TABLE as several statements, a later one of which the rows can refuse",
+  // The first of them too: refused, it leaves the later ones done.
+  if (!altered.rowless && !after.empty() &&
+      (may_fail_on_rows(statement, adds) ||
+       std::ranges::any_of(after, [&](const Expression& e) { return may_fail_on_rows(e, adds); })))
+    return unexpected(Error::unsupported("ALTER TABLE as several statements, one of which the rows can refuse",
                                          dialect_name(target)));
   if (!after.empty() && names_can_refuse && (altered.rowless || altered.columns))
     return unexpected(Error::unsupported(
