@@ -971,3 +971,23 @@ def test_a_remainder_of_an_exact_decimal_keeps_its_fraction(scratch_engine, sour
     r = q.transpile(sql, source, target)
     assert r["success"], r
     assert _same_numbers(scratch_engine(target).run(r["transpiled_sql"][0]), want), r
+
+
+# Spark's set and list of a group with no value that is not NULL are empty, not NULL. No engine here runs
+# Spark: the values are written by hand from what it documents.
+EMPTY_COLLECTIONS = [
+    ("SELECT g, size(collect_set(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
+     [(1, 1), (2, 0)]),
+    ("SELECT g, size(collect_list(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
+     [(1, 1), (2, 0)]),
+]
+
+
+@pytest.mark.xfail(strict=True, reason="COLLECT_SET and COLLECT_LIST into DuckDB give NULL, not an empty list, "
+                                       "for a group with no value")
+@pytest.mark.parametrize("sql, want", EMPTY_COLLECTIONS)
+def test_a_collection_of_no_value_is_empty(engine_servers, sql, want):
+    result = q.transpile(sql, "spark", "duckdb")
+    assert result["success"], result
+    got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
