@@ -600,8 +600,11 @@ FAILING_UNREACHED = [
     ("SELECT k FROM {T} WHERE 1 = 0 AND a / 0 > 1", []),
     ("SELECT k, a / 0 FROM {T} WHERE 1 = 0", []),
     ("SELECT k, CASE WHEN a > 0 THEN a WHEN 2 = 3 THEN a / 0.0 END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, None)]),
+    ("SELECT k FROM {T} WHERE a > 0 AND (1 = 1 OR a / 0 > 1)", [(1,)]),
+    ("SELECT k FROM {T} WHERE a / 0 > 1 OR (2 = 2) ORDER BY k", [(1,), (2,), (3,)]),
 ]
 FAILING_REACHED = [
+    "SELECT k FROM {T} WHERE a / 0 > 1 OR 1 = 0",
     "SELECT 1 / 0",
     "SELECT 0 / 0",
     "SELECT k, a / 0 FROM {T} ORDER BY k",
@@ -633,6 +636,26 @@ def test_a_failing_division_by_zero_a_row_reaches_fails_or_is_refused(engine_ser
         return
     refused = "a division by zero that fails in the source"
     assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+
+
+# Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a
+# zero the text shows fails in no row. No engine here runs Snowflake: the values are written by hand from
+# what it documents.
+ZERO_DEFINED_CALLS = [
+    ("SELECT DIV0(5, 0)", [(0,)]),
+    ("SELECT k, DIV0(a, 0) FROM {T} ORDER BY k", [(1, 0), (2, None), (3, 0)]),
+    ("SELECT k, DIV0NULL(a, 0), DIV0NULL(a, NULL) FROM {T} ORDER BY k", [(1, 0, 0), (2, 0, 0), (3, 0, 0)]),
+    ("SELECT k, DIV0(a, (0)) + DIV0NULL(a, -0) FROM {T} ORDER BY k", [(1, 0), (2, None), (3, 0)]),
+]
+
+
+@pytest.mark.parametrize("sql, want, target", [
+    pytest.param(s, w, t, id=f"{s}->{t}") for s, w in ZERO_DEFINED_CALLS for t in ENGINES])
+def test_a_call_that_defines_the_zero_case_gives_it(engine_servers, sql, want, target):
+    result = q.transpile(sql.format(T=ZERO_ROWS), "snowflake", target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 def sense_probes(source):
@@ -948,3 +971,23 @@ def test_a_remainder_of_an_exact_decimal_keeps_its_fraction(scratch_engine, sour
     r = q.transpile(sql, source, target)
     assert r["success"], r
     assert _same_numbers(scratch_engine(target).run(r["transpiled_sql"][0]), want), r
+
+
+# Spark's set and list of a group with no value that is not NULL are empty, not NULL. No engine here runs
+# Spark: the values are written by hand from what it documents.
+EMPTY_COLLECTIONS = [
+    ("SELECT g, size(collect_set(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
+     [(1, 1), (2, 0)]),
+    ("SELECT g, size(collect_list(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
+     [(1, 1), (2, 0)]),
+]
+
+
+@pytest.mark.xfail(strict=True, reason="COLLECT_SET and COLLECT_LIST into DuckDB give NULL, not an empty list, "
+                                       "for a group with no value")
+@pytest.mark.parametrize("sql, want", EMPTY_COLLECTIONS)
+def test_a_collection_of_no_value_is_empty(engine_servers, sql, want):
+    result = q.transpile(sql, "spark", "duckdb")
+    assert result["success"], result
+    got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"

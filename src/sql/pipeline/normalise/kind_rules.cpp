@@ -5316,7 +5316,8 @@ Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType 
 
 namespace {
 // Whether the text shows a condition to hold for every row (`truth`) or for none: TRUE or FALSE,
-// two numbers compared by =, a conjunction with a side that holds for none.
+// two numbers compared by =, a conjunction with a side that holds for none, a disjunction with a
+// side that holds for all.
 bool shown_truth(const Expression& e, bool truth, int depth = 0) {
   if (depth > 16) return false;
   if (const Paren* p = e.get_if<Kind::Paren>()) return shown_truth(p->this_, truth, depth + 1);
@@ -5329,6 +5330,10 @@ bool shown_truth(const Expression& e, bool truth, int depth = 0) {
   if (const BinaryOp* a = e.get_if<Kind::And>()) {
     if (truth) return shown_truth(a->left, true, depth + 1) && shown_truth(a->right, true, depth + 1);
     return shown_truth(a->left, false, depth + 1) || shown_truth(a->right, false, depth + 1);
+  }
+  if (const BinaryOp* o = e.get_if<Kind::Or>()) {
+    if (truth) return shown_truth(o->left, true, depth + 1) || shown_truth(o->right, true, depth + 1);
+    return shown_truth(o->left, false, depth + 1) && shown_truth(o->right, false, depth + 1);
   }
   return false;
 }
@@ -5366,7 +5371,7 @@ bool aggregates_rows(const Select& s) { return own_items_hold(s, &is_aggregate_n
 
 // The places of a node that no row reaches, by what the text shows: a CASE or IF branch behind a
 // condition that holds for none (or after one that holds for all), the other side of a conjunction
-// that holds for none, the items of a query whose WHERE holds for none and that gives no row.
+// that holds for none or of a disjunction that holds for all, the items of a query whose WHERE holds for none and that gives no row.
 // The calls that answer for an error of their arguments (BigQuery's): a division by zero under one
 // fails in no source, and no target gives it an error to catch.
 constexpr std::string_view kErrorCatchingCalls[] = {"IFERROR", "ISERROR", "NULLIFERROR"};
@@ -5407,6 +5412,9 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType target)
   } else if (BinaryOp* a = node.get_if<Kind::And>()) {
     if (shown_truth(a->left, false)) unreached(a->right);
     else if (shown_truth(a->right, false)) unreached(a->left);
+  } else if (BinaryOp* o = node.get_if<Kind::Or>()) {
+    if (shown_truth(o->left, true)) unreached(o->right);
+    else if (shown_truth(o->right, true)) unreached(o->left);
   } else if (BinaryOp* d = node.get_if<Kind::Div>(); d && shown_null(d->left)) {
     // NULL divided by anything is NULL in every dialect.
     unreached(node);

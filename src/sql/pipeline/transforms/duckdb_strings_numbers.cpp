@@ -195,7 +195,7 @@ Expression div0(Function&& f) {
   Expression zero = binary<Kind::Eq>(b.clone(), int_lit(0));
   Expression a_set = not_node(is_null(a.clone()));
   Expression condition = binary<Kind::And>(std::move(zero), std::move(a_set));
-  return case_node(std::nullopt, when_of(std::move(condition), int_lit(0)), binary<Kind::Div>(std::move(a), std::move(b)));
+  return case_node(std::nullopt, when_of(std::move(condition), int_lit(0)), binary<Kind::Div>(std::move(a), divisor_past_zero(std::move(b))));
 }
 
 Expression div0null(Function&& f) {
@@ -203,13 +203,13 @@ Expression div0null(Function&& f) {
   Expression& a = f.args[0];
   Expression& b = f.args[1];
   Expression condition = binary<Kind::Or>(binary<Kind::Eq>(b.clone(), int_lit(0)), is_null(b.clone()));
-  return case_node(std::nullopt, when_of(std::move(condition), int_lit(0)), binary<Kind::Div>(std::move(a), std::move(b)));
+  return case_node(std::nullopt, when_of(std::move(condition), int_lit(0)), binary<Kind::Div>(std::move(a), divisor_past_zero(std::move(b))));
 }
 
 Expression safe_divide(Function&& f) {
   if (argc(f) != 2) return unchanged(std::move(f));
   Expression condition = binary<Kind::Neq>(f.args[1].clone(), int_lit(0));
-  Expression quotient = binary<Kind::Div>(std::move(f.args[0]), std::move(f.args[1]));
+  Expression quotient = binary<Kind::Div>(std::move(f.args[0]), divisor_past_zero(std::move(f.args[1])));
   return case_node(std::nullopt, when_of(std::move(condition), std::move(quotient)), null_node());
 }
 

@@ -442,7 +442,7 @@ const Row kRows[] = {
        Expression pa = paren_if_arithmetic(std::move(f.args[0]));
        Expression pb = paren_if_arithmetic(std::move(f.args[1]));
        Expression cond = binary<Kind::And>(binary<Kind::Eq>(pb.clone(), int_lit(0)), not_node(is_null(pa.clone())));
-       return iff(std::move(cond), int_lit(0), binary<Kind::Div>(std::move(pa), std::move(pb)));
+       return iff(std::move(cond), int_lit(0), binary<Kind::Div>(std::move(pa), divisor_past_zero(std::move(pb))));
      }},
     {"DIV0NULL",
      [](Function&& f) {
@@ -450,13 +450,13 @@ const Row kRows[] = {
        Expression pa = paren_if_arithmetic(std::move(f.args[0]));
        Expression pb = paren_if_arithmetic(std::move(f.args[1]));
        Expression cond = binary<Kind::Or>(binary<Kind::Eq>(pb.clone(), int_lit(0)), is_null(pb.clone()));
-       return iff(std::move(cond), int_lit(0), binary<Kind::Div>(std::move(pa), std::move(pb)));
+       return iff(std::move(cond), int_lit(0), binary<Kind::Div>(std::move(pa), divisor_past_zero(std::move(pb))));
      }},
     {"SAFE_DIVIDE",
      [](Function&& f) {
        if (f.args.size() != 2) return fallback(std::move(f));
        Expression cond = binary<Kind::Neq>(f.args[1].clone(), int_lit(0));
-       return iff(std::move(cond), binary<Kind::Div>(std::move(f.args[0]), std::move(f.args[1])), null_node());
+       return iff(std::move(cond), binary<Kind::Div>(std::move(f.args[0]), divisor_past_zero(std::move(f.args[1]))), null_node());
      }},
     {"ZEROIFNULL",
      [](Function&& f) {
