@@ -806,7 +806,6 @@ ROW_FILTERS = [
     ("u.z", "FULL JOIN u USING (a)", ["u.z"]),
 ]
 ROW_FILTER_PLACES = {
-    "the-subquery-itself": "SELECT (SELECT max({value}) FROM {relation} {where}) AS m",
     "the-derived-table": "SELECT (SELECT max(v) FROM ({body}) e) AS m",
     "a-derived-table-under-it": "SELECT (SELECT max(g.v) FROM (SELECT e.v FROM ({body}) e) g) AS m",
     "a-call-around-the-subquery": "SELECT coalesce((SELECT max(v) FROM ({body}) e), -1) AS m",
@@ -820,9 +819,8 @@ def row_filter_cases():
                 for value, where, reads in ROW_FILTERS:
                     if "FULL JOIN" in where and "FULL JOIN" not in MERGED_JOINS[dialect]:
                         continue
-                    parts = {"value": value.format(q=q), "relation": relation, "where": where.format(q=q)}
-                    body = "SELECT {value} AS v FROM {relation} {where}".format(**parts)
-                    yield pytest.param(dialect, wrap.format(body=body, **parts), {"m": reads},
+                    body = f"SELECT {value.format(q=q)} AS v FROM {relation} {where.format(q=q)}"
+                    yield pytest.param(dialect, wrap.format(body=body), {"m": reads},
                                        id=f"{dialect}-{place}-{body}")
 
 

@@ -511,59 +511,43 @@ void projection_lineage(Build& b) {
       const gsp::SetExpr& body = q.body;
       const AliasMap aliases = ctx.body_scope(body);
       ColumnRefs refs;
-      const gsp::Select* block = body.as<gsp::Select>();
-      // An aggregating block's joins pick its rows, its outer joins only where the value reads a side
-      // whose rows they may drop: they are read once the value is known.
-      const bool outer_joins_later = block && projects_aggregate(body);
-      if (outer_joins_later)
-        collect_select_clause_refs_of_inner_joins(*block, refs);
-      else if (projects_aggregate(body))
+      if (projects_aggregate(body))
         collect_select_clause_refs(body, refs);
       else
         collect_projection_refs(body, refs);
       const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
       const MadeColumns made = made_columns(body);
+      const gsp::Select* block = body.as<gsp::Select>();
       const std::vector<WildcardColumn> merged = block ? merged_columns(*block, ctx, env) : std::vector<WildcardColumn>{};
       ColumnRefs scratch;
-      const auto read_refs = [&](const ColumnRefs& list) {
-        for (const ColumnRef& r : list) {
-          // An unqualified name of a column its joins merge reads what that column reads.
-          const auto m = r.qualifier ? merged.end()
-                                     : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
-                                         return lower(c.name) == lower(r.name);
-                                       });
-          if (m != merged.end()) {
-            sources.insert(m->sources.begin(), m->sources.end());
-            continue;
-          }
-          if (shown && read_shown(r, *shown, sources)) continue;
-          // A column of a relation the subquery makes reads what that relation's expressions read,
-          // in the subquery's scope or the enclosing row's.
-          if (const ColumnRefs* reads = made_column_reads(made, r, scratch)) {
-            for (const ColumnRef& inner : *reads) {
-              Keys keys = resolve_column_sources(inner, aliases, res);
-              if (keys.empty()) keys = resolve_column_sources(inner, ctx.alias_map, res);
-              for (std::string& k : keys) sources.insert(std::move(k));
-            }
-            continue;
-          }
-          if (const SourceSet* through = cte_column(r, aliases, ctx, b)) {
-            sources.insert(through->begin(), through->end());
-            continue;
-          }
-          Keys keys = resolve_column_sources(r, aliases, res);
-          // A name none of its own relations has is the enclosing row's: the subquery is correlated.
-          if (keys.empty() && !r.qualifier) keys = resolve_column_sources(r, ctx.alias_map, res);
-          for (std::string& k : keys) sources.insert(std::move(k));
+      for (const ColumnRef& r : refs) {
+        // An unqualified name of a column its joins merge reads what that column reads.
+        const auto m = r.qualifier ? merged.end() : std::find_if(merged.begin(), merged.end(), [&](const WildcardColumn& c) {
+          return lower(c.name) == lower(r.name);
+        });
+        if (m != merged.end()) {
+          sources.insert(m->sources.begin(), m->sources.end());
+          continue;
         }
-      };
-      read_refs(refs);
-      if (outer_joins_later) {
-        const SourceSet value = sources;
-        ColumnRefs joined;
-        for (const gsp::TableWithJoins& from : block->from) join_row_filters(from.relation, from.joins, value, joined);
-        for (const ColumnRef& r : joined)
-          for (std::string& k : block_ref_sources(r, *block, aliases, ctx, res, 0)) sources.insert(std::move(k));
+        if (shown && read_shown(r, *shown, sources)) continue;
+        // A column of a relation the subquery makes reads what that relation's expressions read,
+        // in the subquery's scope or the enclosing row's.
+        if (const ColumnRefs* reads = made_column_reads(made, r, scratch)) {
+          for (const ColumnRef& inner : *reads) {
+            Keys keys = resolve_column_sources(inner, aliases, res);
+            if (keys.empty()) keys = resolve_column_sources(inner, ctx.alias_map, res);
+            for (std::string& k : keys) sources.insert(std::move(k));
+          }
+          continue;
+        }
+        if (const SourceSet* through = cte_column(r, aliases, ctx, b)) {
+          sources.insert(through->begin(), through->end());
+          continue;
+        }
+        Keys keys = resolve_column_sources(r, aliases, res);
+        // A name none of its own relations has is the enclosing row's: the subquery is correlated.
+        if (keys.empty() && !r.qualifier) keys = resolve_column_sources(r, ctx.alias_map, res);
+        for (std::string& k : keys) sources.insert(std::move(k));
       }
       add_correlation_sources(q, ctx.alias_map, ctx, env, sources);
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);

@@ -401,25 +401,6 @@ void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& 
   }
 }
 
-namespace {
-
-void select_clause_refs(const gsp::Select& s, ColumnRefs& out, bool outer_joins) {
-  for (const gsp::SelectItem& item : s.projection)
-    if (is_expression_item(item)) collect_column_refs(item.expr, out, RefMode::All);
-  if (s.selection) collect_column_refs(*s.selection, out, RefMode::All);
-  if (s.having) collect_column_refs(*s.having, out, RefMode::All);
-  if (s.group_by && !s.group_by->all)
-    for (const gsp::Expr& g : s.group_by->exprs)
-      if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
-  for (const gsp::TableWithJoins& item : s.from)
-    for (const gsp::Join& j : item.joins)
-      if (join_is_inner_or_outer(j.op) && j.constraint.kind == gsp::JoinConstraint::Kind::On &&
-          (outer_joins || !join_keeps_a_side(j.op)))
-        collect_column_refs(j.constraint.on, out, RefMode::All);
-}
-
-}  // namespace
-
 void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
   vernatic::maybe_grow([&] {
     const gsp::SetExpr& b = unwrap(body);
@@ -428,12 +409,20 @@ void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
       collect_select_clause_refs(*op->right, out);
       return;
     }
-    if (const auto* s = b.as<gsp::Select>()) select_clause_refs(*s, out, true);
+    const auto* s = b.as<gsp::Select>();
+    if (!s) return;
+    for (const gsp::SelectItem& item : s->projection)
+      if (is_expression_item(item)) collect_column_refs(item.expr, out, RefMode::All);
+    if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
+    if (s->having) collect_column_refs(*s->having, out, RefMode::All);
+    if (s->group_by && !s->group_by->all)
+      for (const gsp::Expr& g : s->group_by->exprs)
+        if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
+    for (const gsp::TableWithJoins& item : s->from)
+      for (const gsp::Join& j : item.joins)
+        if (join_is_inner_or_outer(j.op) && j.constraint.kind == gsp::JoinConstraint::Kind::On)
+          collect_column_refs(j.constraint.on, out, RefMode::All);
   });
-}
-
-void collect_select_clause_refs_of_inner_joins(const gsp::Select& s, ColumnRefs& out) {
-  select_clause_refs(s, out, false);
 }
 
 void collect_projection_refs(const gsp::SetExpr& body, ColumnRefs& out) {
