@@ -782,54 +782,6 @@ def test_a_merged_column_inside_a_block_reads_what_the_engine_reads(scratch_engi
                                                                           with_schema)
 
 
-# What picks the rows of a derived table an aggregating scalar subquery reads counts, at any depth and whatever
-# relation its names are qualified by: the block's own, one it reads, or one nested two levels down. An outer
-# join keeps every row of the side it keeps; its condition picks which rows of the other side show, so it counts
-# where the value reads a side whose rows it may drop, and under FULL it drops none.
-ROW_FILTER_RELATIONS = [
-    ("t", "t"),
-    ("d", "(SELECT a, b FROM t) d"),
-    ("d", "(SELECT a * 1 AS a, b FROM t) d"),
-    ("f", "(SELECT d.a, d.b FROM (SELECT a, b FROM t) d) f"),
-]
-# (what the body selects, its filter, the value's sources on the engine)
-ROW_FILTERS = [
-    ("{q}.b", "WHERE {q}.a < 2", ["t.a", "t.b"]),
-    ("{q}.b", "JOIN u ON {q}.a = u.a", ["t.a", "t.b", "u.a"]),
-    ("{q}.b", "JOIN u USING (a)", ["t.a", "t.b", "u.a"]),
-    ("{q}.b", "LEFT JOIN u ON {q}.a = u.a", ["t.b"]),
-    ("u.z", "LEFT JOIN u ON {q}.a = u.a", ["t.a", "u.a", "u.z"]),
-    ("u.z", "LEFT JOIN u USING (a)", ["t.a", "u.a", "u.z"]),
-    ("{q}.b", "RIGHT JOIN u ON {q}.a = u.a", ["t.a", "t.b", "u.a"]),
-    ("u.z", "RIGHT JOIN u ON {q}.a = u.a", ["u.z"]),
-    ("{q}.b", "FULL JOIN u ON {q}.a = u.a", ["t.b"]),
-    ("u.z", "FULL JOIN u USING (a)", ["u.z"]),
-]
-ROW_FILTER_PLACES = {
-    "the-derived-table": "SELECT (SELECT max(v) FROM ({body}) e) AS m",
-    "a-derived-table-under-it": "SELECT (SELECT max(g.v) FROM (SELECT e.v FROM ({body}) e) g) AS m",
-    "a-call-around-the-subquery": "SELECT coalesce((SELECT max(v) FROM ({body}) e), -1) AS m",
-}
-
-
-def row_filter_cases():
-    for dialect in MERGED_JOINS:
-        for place, wrap in ROW_FILTER_PLACES.items():
-            for q, relation in ROW_FILTER_RELATIONS:
-                for value, where, reads in ROW_FILTERS:
-                    if "FULL JOIN" in where and "FULL JOIN" not in MERGED_JOINS[dialect]:
-                        continue
-                    body = f"SELECT {value.format(q=q)} AS v FROM {relation} {where.format(q=q)}"
-                    yield pytest.param(dialect, wrap.format(body=body), {"m": reads},
-                                       id=f"{dialect}-{place}-{body}")
-
-
-@pytest.mark.parametrize("dialect, sql, expected", list(row_filter_cases()))
-def test_what_picks_a_derived_tables_rows_is_read_where_its_names_stand(scratch_engine, dialect, sql, expected):
-    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected,
-                                                                          True)
-
-
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by
 # the same rule, at every level. USING itself says each side has the column, so no schema is needed to know it.
 NESTED_SHAPES = [

@@ -311,180 +311,6 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
-// The named tables a relation reads, through parenthesised joins and derived tables.
-void factor_tables(const gsp::TableFactor& f, std::vector<std::string>& out) {
-  if (const auto* n = f.as<gsp::NestedJoin>()) {
-    if (!n->table) return;
-    vernatic::maybe_grow([&] {
-      factor_tables(n->table->relation, out);
-      for (const gsp::Join& j : n->table->joins) factor_tables(j.relation, out);
-    });
-  } else {
-    relation_base_tables(f, out);
-  }
-}
-
-// Whether a source key is a column of one of the tables (a schema-qualified key answers to its table's name).
-bool reads_a_table(const SourceSet& value, const std::vector<std::string>& tables) {
-  for (const std::string& k : value) {
-    const std::string key = comparable_key(k);
-    const std::size_t dot = key.rfind('.');
-    if (dot == std::string::npos) continue;
-    const std::string_view table = std::string_view(key).substr(0, dot);
-    for (const std::string& t : tables) {
-      const std::string name = comparable_key(t);
-      if (table == name || (table.size() > name.size() && table.ends_with(name) &&
-                            table[table.size() - name.size() - 1] == '.'))
-        return true;
-    }
-  }
-  return false;
-}
-
-// The name a relation's columns are qualified by: its alias, else a named table's last part.
-std::optional<std::string> relation_qualifier(const gsp::TableFactor& f) {
-  if (const gsp::Ident* a = relation_alias(f)) return a->value;
-  if (const auto* t = f.as<gsp::NamedTable>(); t && !t->name.parts.empty()) return t->name.parts.back().value;
-  return std::nullopt;
-}
-
-// The conditions of a FROM item's joins that pick the rows a value reads. An outer join keeps every
-// row of the side it keeps whatever its condition, which then only picks which rows of the other side
-// show: it counts where the value reads a side whose rows the join may drop (none under FULL). USING
-// names the column of each side.
-void join_row_filters(const gsp::TableFactor& first, const std::vector<gsp::Join>& joins, const SourceSet& value,
-                      ColumnRefs& out) {
-  using O = gsp::JoinOperator;
-  std::vector<const gsp::TableFactor*> left{&first};
-  if (const auto* n = first.as<gsp::NestedJoin>(); n && n->table)
-    vernatic::maybe_grow([&] { join_row_filters(n->table->relation, n->table->joins, value, out); });
-  for (const gsp::Join& j : joins) {
-    if (const auto* n = j.relation.as<gsp::NestedJoin>(); n && n->table)
-      vernatic::maybe_grow([&] { join_row_filters(n->table->relation, n->table->joins, value, out); });
-    bool counts = join_constraint_counts(j.op);
-    if (counts && join_keeps_a_side(j.op)) {
-      std::vector<std::string> dropped;
-      if (j.op == O::Right || j.op == O::RightOuter) {
-        for (const gsp::TableFactor* l : left) factor_tables(*l, dropped);
-      } else if (j.op != O::Full && j.op != O::FullOuter) {
-        factor_tables(j.relation, dropped);
-      }
-      counts = reads_a_table(value, dropped);
-    }
-    if (counts && j.constraint.kind == gsp::JoinConstraint::Kind::On) {
-      collect_column_refs(j.constraint.on, out, RefMode::All);
-    } else if (counts && j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
-      for (const gsp::ObjectName& n : j.constraint.using_columns) {
-        if (n.parts.empty()) continue;
-        bool unnamed = false;
-        for (const gsp::TableFactor* side : left) {
-          std::optional<std::string> q = relation_qualifier(*side);
-          if (q) out.push_back(ColumnRef{n.parts.back().value, std::move(q)});
-          else unnamed = true;
-        }
-        if (std::optional<std::string> q = relation_qualifier(j.relation)) {
-          out.push_back(ColumnRef{n.parts.back().value, std::move(q)});
-        } else {
-          unnamed = true;
-        }
-        if (unnamed) out.push_back(ColumnRef{n.parts.back().value, std::nullopt});
-      }
-    }
-    left.push_back(&j.relation);
-  }
-}
-
-// Derived tables are read for what picks their rows this deep; the parser bounds the nesting.
-constexpr unsigned kMaxRowFilterDepth = 64;
-
-// A reference of a block: through its scope, else the item of that name of a derived table it reads
-// (the one its qualifier names), followed through the derived tables that item reads in turn, else
-// the enclosing row's.
-Keys block_ref_sources(const ColumnRef& r, const gsp::Select& block, const AliasMap& own, const QueryContext& ctx,
-                       const Resolution& res, unsigned depth) {
-  Keys keys = resolve_column_sources(r, own, res);
-  if (!keys.empty() || depth >= kMaxRowFilterDepth) return keys;
-  const std::string column = lower(r.name);
-  std::optional<Keys> traced;
-  std::vector<const gsp::TableFactor*> relations;
-  std::function<void(const gsp::TableFactor&)> leaves = [&](const gsp::TableFactor& f) {
-    if (const auto* n = f.as<gsp::NestedJoin>()) {
-      if (!n->table) return;
-      vernatic::maybe_grow([&] {
-        leaves(n->table->relation);
-        for (const gsp::Join& j : n->table->joins) leaves(j.relation);
-      });
-    } else {
-      relations.push_back(&f);
-    }
-  };
-  for_each_relation(block, leaves);
-  for (const gsp::TableFactor* relation : relations) {
-    const gsp::TableFactor& f = *relation;
-    const gsp::Ident* a = relation_alias(f);
-    const gsp::DerivedTable* d = as_derived(f);
-    if (traced) break;
-    if (!a || !d || !d->subquery || (r.qualifier && lower(*r.qualifier) != lower(a->value))) continue;
-    if ((traced = trace_derived_column(f, lower(a->value), column, res))) break;
-    const gsp::Select* inner = first_select(d->subquery->body);
-    if (!inner) continue;
-    const AliasMap inner_scope = ctx.body_scope(d->subquery->body);
-    for (const gsp::SelectItem& item : body_projection(d->subquery->body)) {
-      std::optional<std::string> n = projection_output_name(item, false);
-      if (!n || lower(*n) != column) continue;
-      Keys out;
-      vernatic::maybe_grow([&] {
-        for (const ColumnRef& ref : column_refs(item.expr, RefMode::All))
-          for (std::string& k : block_ref_sources(ref, *inner, inner_scope, ctx, res, depth + 1))
-            out.push_back(std::move(k));
-      });
-      if (!out.empty()) traced = std::move(out);
-      break;
-    }
-  }
-  if (traced) return *traced;
-  return resolve_column_sources(r, ctx.alias_map, res);
-}
-
-// What picks the rows of a body that a value reads: its WHERE, HAVING, GROUP BY and QUALIFY, the
-// join conditions that count, and the same of every derived table it reads, each name read in the
-// scope of the block it stands in.
-void row_filter_sources(const gsp::SetExpr& body, const SourceSet& value, const QueryContext& ctx,
-                        const Resolution& res, SourceSet& out, unsigned depth) {
-  if (depth >= kMaxRowFilterDepth) return;
-  const gsp::SetExpr& b = unwrap(body);
-  if (const auto* op = b.as<gsp::SetOperation>()) {
-    vernatic::maybe_grow([&] {
-      row_filter_sources(*op->left, value, ctx, res, out, depth + 1);
-      row_filter_sources(*op->right, value, ctx, res, out, depth + 1);
-    });
-    return;
-  }
-  const auto* s = b.as<gsp::Select>();
-  if (!s) return;
-  ColumnRefs filters;
-  if (s->selection) collect_column_refs(*s->selection, filters, RefMode::All);
-  if (s->having) collect_column_refs(*s->having, filters, RefMode::All);
-  if (s->group_by && !s->group_by->all)
-    for (const gsp::Expr& g : s->group_by->exprs) collect_column_refs(g, filters, RefMode::All);
-  if (s->qualify) collect_column_refs(*s->qualify, filters, RefMode::All);
-  for (const gsp::TableWithJoins& item : s->from) join_row_filters(item.relation, item.joins, value, filters);
-  const AliasMap own = ctx.body_scope(b);
-  for (const ColumnRef& r : filters)
-    for (std::string& k : block_ref_sources(r, *s, own, ctx, res, depth)) out.insert(std::move(k));
-  std::function<void(const gsp::TableFactor&)> nested = [&](const gsp::TableFactor& f) {
-    if (const auto* d = as_derived(f); d && d->subquery) {
-      vernatic::maybe_grow([&] { row_filter_sources(d->subquery->body, value, ctx, res, out, depth + 1); });
-    } else if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) {
-      vernatic::maybe_grow([&] {
-        nested(n->table->relation);
-        for (const gsp::Join& j : n->table->joins) nested(j.relation);
-      });
-    }
-  };
-  for_each_relation(*s, nested);
-}
-
 // The output an item's name stands for once a target's column list took its place (defined below).
 std::optional<std::string> target_of_item(const QueryContext& ctx, std::optional<std::string> name);
 
@@ -553,11 +379,19 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
-      // A derived table's filters pick the rows the subquery reads as much as its own do.
-      const SourceSet value = sources;
+      // A derived table's filters pick the rows the subquery reads as much as its own do; an
+      // outer join's condition drops no row of the side it keeps.
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
         const gsp::DerivedTable* d = as_derived(f);
-        if (d && d->subquery) row_filter_sources(d->subquery->body, value, ctx, res, sources, 0);
+        if (!d || !d->subquery) return;
+        ColumnRefs filters;
+        collect_row_filter_refs(d->subquery->body, filters);
+        const AliasMap own = ctx.body_scope(d->subquery->body);
+        for (const ColumnRef& r : filters) {
+          Keys keys = resolve_column_sources(r, own, res);
+          if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
+          for (std::string& k : keys) sources.insert(std::move(k));
+        }
       });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;
