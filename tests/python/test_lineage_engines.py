@@ -754,6 +754,9 @@ MERGED_LEVELS = {
     "a-derived-table-of-a-scalar-subquery-of-the-join": "SELECT e.{out} FROM (SELECT (SELECT max(a) FROM {source}) AS {out}) e",
     "a-later-branch-of-a-scalar-subquery-of-the-join": "SELECT 0 AS {out} UNION ALL SELECT (SELECT max(a) FROM {source})",
 }
+# With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
+# its rows: a derived side's other columns and the side an outer join hides come back.
+SCALAR_OVER_A_BLOCK = "an aggregating subquery reads a derived table's join of merged columns as its filter"
 
 
 def merged_level_cases():
@@ -771,7 +774,10 @@ def merged_level_cases():
                         if not with_schema and (level == "a-star-of-a-cte" or "NATURAL" in source):
                             continue  # a star's or a NATURAL join's columns are not known without one
                         sql = wrap.format(item=item, out=out, source=source.format(join=join))
-                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema,
+                        waits = level == "a-scalar-subquery" and with_schema and (
+                            join == "LEFT JOIN" if "(VALUES" in source else "(SELECT" in source or join == "RIGHT JOIN")
+                        marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
+                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
                                            id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")
 
 

@@ -379,13 +379,12 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
-      // A derived table's filters pick the rows the subquery reads as much as its own do; an
-      // outer join's condition drops no row of the side it keeps.
+      // A derived table's filters pick the rows the subquery reads as much as its own do.
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
         const gsp::DerivedTable* d = as_derived(f);
         if (!d || !d->subquery) return;
         ColumnRefs filters;
-        collect_row_filter_refs(d->subquery->body, filters);
+        collect_filter_refs(d->subquery->body, filters);
         const AliasMap own = ctx.body_scope(d->subquery->body);
         for (const ColumnRef& r : filters) {
           Keys keys = resolve_column_sources(r, own, res);

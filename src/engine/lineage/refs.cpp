@@ -375,65 +375,6 @@ void collect_select_filter_refs(const gsp::Select& s, ColumnRefs& out) {
   }
 }
 
-bool join_keeps_a_side(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  switch (op) {
-    case O::Left:
-    case O::LeftOuter:
-    case O::Right:
-    case O::RightOuter:
-    case O::Full:
-    case O::FullOuter:
-    case O::LeftAsOf:
-    case O::OuterApply: return true;
-    default: return false;
-  }
-}
-
-namespace {
-
-void row_filter_relation_refs(const gsp::TableFactor& relation, ColumnRefs& out) {
-  if (const auto* d = relation.as<gsp::DerivedTable>()) {
-    if (d->subquery) collect_row_filter_refs(d->subquery->body, out);
-  } else if (const auto* n = relation.as<gsp::NestedJoin>()) {
-    if (!n->table) return;
-    vernatic::maybe_grow([&] {
-      row_filter_relation_refs(n->table->relation, out);
-      for (const gsp::Join& j : n->table->joins) {
-        row_filter_relation_refs(j.relation, out);
-        if (!join_keeps_a_side(j.op)) visit_join_constraint(j, out);
-      }
-    });
-  }
-}
-
-}  // namespace
-
-void collect_row_filter_refs(const gsp::SetExpr& body, ColumnRefs& out) {
-  vernatic::maybe_grow([&] {
-    const gsp::SetExpr& b = unwrap(body);
-    if (const auto* op = b.as<gsp::SetOperation>()) {
-      collect_row_filter_refs(*op->left, out);
-      collect_row_filter_refs(*op->right, out);
-      return;
-    }
-    const auto* s = b.as<gsp::Select>();
-    if (!s) return;
-    if (s->selection) collect_column_refs(*s->selection, out, RefMode::All);
-    if (s->having) collect_column_refs(*s->having, out, RefMode::All);
-    if (s->group_by && !s->group_by->all)
-      for (const gsp::Expr& g : s->group_by->exprs) collect_column_refs(g, out, RefMode::All);
-    if (s->qualify) collect_column_refs(*s->qualify, out, RefMode::All);
-    for (const gsp::TableWithJoins& item : s->from) {
-      row_filter_relation_refs(item.relation, out);
-      for (const gsp::Join& j : item.joins) {
-        row_filter_relation_refs(j.relation, out);
-        if (!join_keeps_a_side(j.op)) visit_join_constraint(j, out);
-      }
-    }
-  });
-}
-
 void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& out) {
   if (const auto* d = relation.as<gsp::DerivedTable>()) {
     visit_query_refs(*d->subquery, out);

@@ -86,12 +86,6 @@ std::vector<std::string> alias_column_names(const std::optional<gsp::TableAlias>
 
 // Join operators whose ON or USING counts: inner, outer, semi and anti joins.
 bool join_constraint_counts(gsp::JoinOperator op);
-// Join operators that keep every row of a side whatever their condition: the outer joins.
-bool join_keeps_a_side(gsp::JoinOperator op);
-// The references that decide which rows a body's blocks keep: WHERE, HAVING, GROUP BY, QUALIFY,
-// the conditions of the joins that keep no side whole, and the same of the derived tables and
-// parenthesised joins they read (never what those select).
-void collect_row_filter_refs(const gsp::SetExpr& body, ColumnRefs& out);
 // Join operators of 31.219's clause walk: inner and outer joins only.
 bool join_is_inner_or_outer(gsp::JoinOperator op);
 bool is_numeric_literal(const gsp::Expr& e);
