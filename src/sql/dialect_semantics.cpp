@@ -394,6 +394,8 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::bitwise_one_level, true, {D::PostgreSQL, D::DuckDB, D::SQLite}}});
   // MariaDB's ^ binds next to the signs: 5 ^ 2 + 1 is 8 there (measured).
   apply<bool>(s, d, {{&S::xor_binds_tightest, true, {D::MySQL}}});
+  // Their documented operator levels put the bitwise & ^ | beside the binary + and -.
+  apply<bool>(s, d, {{&S::bitwise_with_sums, true, {D::TSQL, D::Fabric}}});
   // ~(5.0), 5.0 & 3 are refused there (measured); MariaDB and SQLite read a fraction as a number.
   apply<bool>(s, d, {{&S::bitwise_operands_whole, true, {D::PostgreSQL, D::DuckDB}}});
   // SQLite's ~(2.5) is ~2 and ~(-2.5) is ~(-2); MariaDB rounds instead (~(2.5) is ~3), measured.

@@ -20,6 +20,10 @@ SHAPES = [
     "SELECT v % 2, count(*) FROM t GROUP BY {k} ORDER BY 1",
     "SELECT DISTINCT ON ({k}) id, v FROM t ORDER BY {k}, id",
     "SELECT id FROM (SELECT id, v FROM t ORDER BY {k} DESC, v LIMIT 2) s ORDER BY id",
+    # A constant key orders nothing: under DISTINCT and after a set operation some engines refuse one.
+    "SELECT DISTINCT id, v FROM t ORDER BY {k}, id DESC",
+    "SELECT id AS a, v FROM t UNION SELECT v AS w, id FROM t ORDER BY {k}, v DESC",
+    "SELECT id AS a, v FROM t UNION ALL SELECT v AS w, id FROM t ORDER BY {k} DESC, 2",
 ]
 FORMS = [shape.format(k=k) for shape in SHAPES for k in KEYS]
 
@@ -64,4 +68,40 @@ def test_a_signed_key_stays_a_place_or_a_constant(engines, source, target):
         if ours != theirs:
             differ.append((sql, text, theirs, ours))
     assert ran, "no form ran on the source engine"
+    assert not differ, "\n".join(map(str, differ))
+
+
+@pytest.mark.xfail(strict=True, reason="a constant sort key after DISTINCT ON other keys is kept, which PostgreSQL refuses")
+def test_a_constant_key_after_distinct_on_other_keys(engines):
+    sql = "SELECT count(*) FROM (SELECT DISTINCT ON (v > 20) v > 20 AS b FROM t ORDER BY +1) s"
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert not r["success"] or rows(engines["postgres"], r["transpiled_sql"][0]) == rows(engines["duckdb"], sql)
+
+
+# A place under brackets or signs after a set operation names the operation's column, whose name is the first
+# query's: the last query's own name is unknown there.
+SET_PLACES = ["(1)", "-(-1)", "((1))", "(1) DESC", "-(-1) DESC"]
+
+
+@pytest.mark.parametrize("source", ENGINES)
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_bracketed_place_after_a_set_operation(engines, source, target):
+    differ = []
+    for key in SET_PLACES:
+        sql = f"SELECT id AS a FROM t UNION SELECT v AS w FROM t ORDER BY {key}"
+        try:
+            theirs = rows(engines[source], sql)
+        except EngineError:
+            continue
+        r = q.transpile(sql, source, target)
+        if not r["success"]:
+            continue
+        text = r["transpiled_sql"][0]
+        try:
+            ours = rows(engines[target], text)
+        except EngineError as e:
+            differ.append((sql, text, str(e)[:120]))
+            continue
+        if ours != theirs:
+            differ.append((sql, text, theirs, ours))
     assert not differ, "\n".join(map(str, differ))

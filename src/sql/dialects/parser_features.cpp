@@ -276,6 +276,7 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.unary_plus_is_operator = s.unary_plus_is_operator;
   f.bitwise_one_level = s.bitwise_one_level;
   f.xor_binds_tightest = s.xor_binds_tightest;
+  f.bitwise_with_sums = s.bitwise_with_sums;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -112,7 +112,9 @@ Binding Generator::binding_of(const Expression& e) const {
       if (e.is(Kind::ModFunc) && generator::forms_of(*this).mod_operator) return B::Multiplicative;
       return arrow_written(e) ? B::Arrow : B::Primary;
     case B::Concat: return binding_as_parent(e.kind());
-    case B::BitXor: return binding_as_parent(e.kind());
+    case B::BitXor:
+    case B::BitAnd:
+    case B::BitOr: return binding_as_parent(e.kind());
     case B::Multiplicative:
       return e.is(Kind::IntDiv) && (facts_->int_div_form == IntDivForm::DivCall ||
                                     facts_->int_div_form == IntDivForm::TruncatedQuotient)
@@ -176,6 +178,10 @@ bool Generator::needs_operand_brackets(Binding parent, const Expression& operand
 
 Binding Generator::binding_as_parent(Kind parent) const {
   const Binding b = kBindingIndex[static_cast<std::size_t>(parent)];
+  // Where & ^ | stand beside + and -, they chain with the sums to the left.
+  if ((b == B::BitAnd || b == B::BitOr || (b == B::BitXor && facts_->bitwise_xor_operator == "^")) &&
+      parser_features(config_->dialect).bitwise_with_sums)
+    return B::Additive;
   // Where ^ binds next to the signs, the XOR takes only signed operands bare.
   if (b == B::BitXor) return parser_features(config_->dialect).xor_binds_tightest && facts_->bitwise_xor_operator == "^" ? B::Prefix : b;
   if (b != B::Concat) return b;

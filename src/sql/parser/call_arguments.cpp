@@ -244,9 +244,10 @@ Expression Parser::parse_argument_as_alias(Expression item) {
 Result<OrderBy> Parser::parse_ordering_list(bool siblings) {
   OrderBy ob;
   ob.siblings = siblings;
+  const bool drop_constants = std::exchange(drop_constant_keys_, false);
   while (true) {
     QL_TRY(key, parse_ordering_key());
-    ob.expressions.push_back(std::move(key));
+    if (!(drop_constants && key_was_constant_)) ob.expressions.push_back(std::move(key));
     if (!match(TokenType::Comma)) break;
     if (at_end() || check(TokenType::Semicolon)) break;
   }
@@ -284,7 +285,8 @@ Result<Expression> Parser::parse_key_expression() {
       else if (t != TokenType::LParen && t != TokenType::Dash) break;
     }
   QL_TRY(key, parse_expression());
-  if (!plus || !is_signed_whole_number(key)) return key;
+  key_was_constant_ = plus && is_signed_whole_number(key);
+  if (!key_was_constant_) return key;
   return binary<Kind::Add>(std::move(key), number_lit("0"), {});
 }
 

@@ -218,12 +218,22 @@ Result<std::optional<OrderBy>> Parser::parse_order_by_clause() {
   bool siblings = false;
   if (match_seq({TokenType::Order, TokenType::Siblings, TokenType::By})) siblings = true;
   else if (!match_seq({TokenType::Order, TokenType::By})) return std::nullopt;
-  QL_TRY(ob, parse_ordered_expression(siblings));
-  ob.comments = std::move(comments);
-  return std::optional<OrderBy>(std::move(ob));
+  QL_TRY(ob, parse_query_ordering(siblings));
+  if (ob) ob->comments = std::move(comments);
+  return ob;
 }
 
 Result<OrderBy> Parser::parse_ordered_expression(bool siblings) { return parse_ordering_list(siblings); }
+
+// A query's ORDER BY: a constant key there adds nothing to the order, and some engines refuse
+// one (under DISTINCT, after a set operation), so it is left out, and a list of only such keys
+// with it.
+Result<std::optional<OrderBy>> Parser::parse_query_ordering(bool siblings) {
+  drop_constant_keys_ = !distinct_on_read_;
+  QL_TRY(ob, parse_ordering_list(siblings));
+  if (ob.expressions.empty()) return std::optional<OrderBy>();
+  return std::optional<OrderBy>(std::move(ob));
+}
 
 Result<std::vector<Expression>> Parser::parse_expression_list() {
   std::vector<Expression> out;

@@ -590,6 +590,14 @@ Result<Expression> Parser::continue_binary_chain(Expression left) {
       left = Expression::make<Kind::Coalesce>(std::move(f));
       continue;
     }
+    if (features_.bitwise_with_sums && (t == TokenType::Amp || t == TokenType::Pipe || t == TokenType::Caret)) {
+      skip();
+      QL_TRY(right, parse_multiplicative());
+      if (t == TokenType::Amp) left = binary<Kind::BitwiseAnd>(std::move(left), std::move(right));
+      else if (t == TokenType::Pipe) left = binary<Kind::BitwiseOr>(std::move(left), std::move(right));
+      else left = binary<Kind::BitwiseXor>(std::move(left), std::move(right));
+      continue;
+    }
     if (t != TokenType::Plus && t != TokenType::Dash && !(t == TokenType::DPipe && concat)) return left;
     std::vector<std::string> left_comments = previous_trailing_copy();
     skip();

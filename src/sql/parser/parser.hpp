@@ -799,6 +799,7 @@ class Parser {
   Result<std::optional<SortBy>> parse_sort_by_clause();
   Result<std::optional<OrderBy>> parse_order_by_clause();
   Result<OrderBy> parse_ordered_expression(bool siblings);
+  Result<std::optional<OrderBy>> parse_query_ordering(bool siblings);
   Result<std::vector<Expression>> parse_expression_list();
   Result<void> parse_limit_clause(Select& s);
   Result<std::pair<Expression, bool>> parse_limit_value();
@@ -1711,6 +1712,13 @@ class Parser {
   const BareCallWords* bare_calls_ = features_.bare_calls;
   // Inside x[...] a colon separates slice bounds: no colon JSON path is read there.
   bool colon_is_slice_ = false;
+  // The next ordering list is a query's own, where a constant key orders nothing and is left out.
+  bool drop_constant_keys_ = false;
+  // Whether the last key read was a signed number that the source reads as a constant.
+  bool key_was_constant_ = false;
+  // A DISTINCT ON was read: its keys must begin the ORDER BY there, so constant keys stay in the
+  // ORDER BYs read after it.
+  bool distinct_on_read_ = false;
   // Token positions where reading IF as the block form failed: without them each nested IF
   // read again after its outer trial failed doubles the work.
   std::unordered_set<std::size_t> failed_if_trials_;

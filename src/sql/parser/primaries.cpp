@@ -639,7 +639,7 @@ Result<Expression> Parser::parse_set_operation_modifiers(Expression set, bool al
   Subquery sq;
   if (match(TokenType::Order)) {
     QL_TRY_VOID(expect(TokenType::By));
-    QL_TRY_ASSIGN(sq.order_by, parse_ordered_expression(false));
+    QL_TRY_ASSIGN(sq.order_by, parse_query_ordering(false));
   }
   if (match(TokenType::Limit)) {
     Limit l;

@@ -102,6 +102,7 @@ Result<void> Parser::parse_distinct_clause(SelectHead& head) {
   if (match(TokenType::Distinct) || (features_.unique_as_distinct && match(TokenType::Unique))) {
     head.distinct = true;
     if (!match(TokenType::On)) return {};
+    distinct_on_read_ = true;
     QL_TRY_VOID(expect(TokenType::LParen));
     std::vector<Expression> keys;
     do {
@@ -576,7 +577,7 @@ Result<Expression> Parser::parse_from_first_query() {
   }
   if (match(TokenType::Order)) {
     QL_TRY_VOID(expect(TokenType::By));
-    QL_TRY_ASSIGN(s.order_by, parse_ordered_expression(false));
+    QL_TRY_ASSIGN(s.order_by, parse_query_ordering(false));
   }
   if (match(TokenType::Limit)) {
     Limit l;
@@ -742,8 +743,8 @@ Result<void> Parser::parse_set_operator_modifiers(SetOperator& op) {
 Result<Expression> Parser::parse_set_operation_tail(Expression set) {
   if (match(TokenType::Order)) {
     QL_TRY_VOID(expect(TokenType::By));
-    QL_TRY(ob, parse_ordered_expression(false));
-    with_set_payload(set, [&](auto& u) { u.order_by = std::move(ob); });
+    QL_TRY(ob, parse_query_ordering(false));
+    if (ob) with_set_payload(set, [&](auto& u) { u.order_by = std::move(*ob); });
   }
   if (match(TokenType::Limit)) {
     QL_TRY(l, parse_expression());

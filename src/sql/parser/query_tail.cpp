@@ -153,7 +153,7 @@ Result<Expression> Parser::parse_query_modifiers(Expression e) {
     any = true;
   }
   if (match_seq({TokenType::Order, TokenType::By})) {
-    QL_TRY_ASSIGN(mods.order_by, parse_ordered_expression(false));
+    QL_TRY_ASSIGN(mods.order_by, parse_query_ordering(false));
     any = true;
   }
   if (match(TokenType::Limit)) {

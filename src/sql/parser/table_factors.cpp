@@ -134,7 +134,7 @@ Result<Expression> Parser::parse_modifiers_inside_parentheses(Expression body) {
   if (check(TokenType::Order)) {
     skip();
     QL_TRY_VOID(expect(TokenType::By));
-    QL_TRY_ASSIGN(sq.order_by, parse_ordered_expression(false));
+    QL_TRY_ASSIGN(sq.order_by, parse_query_ordering(false));
   }
   if (match(TokenType::Limit)) {
     Limit l;

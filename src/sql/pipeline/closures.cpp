@@ -658,7 +658,14 @@ bool placed_otherwise_under_set_operation(const Select& s) {
   bool number = false;
   for (const Ordered& item : s.order_by->expressions) {
     placement = placement || item.nulls_first.has_value();
-    number = number || item.this_.is(Kind::Literal);
+    // A position may stand under brackets and signs: (1), -(-1).
+    const Expression* key = &item.this_;
+    while (true) {
+      if (const Paren* p = key->get_if<Kind::Paren>()) key = &p->this_;
+      else if (const UnaryOp* n = key->get_if<Kind::Neg>()) key = &n->this_;
+      else break;
+    }
+    number = number || key->is(Kind::Literal);
   }
   return placement && (number || s.distinct_on);
 }
