@@ -3160,6 +3160,36 @@ def test_read_through_a_view_made_before_the_text_is_refused(view_made_before, d
         r["violations"]
 
 
+# A text that makes the name cannot show it made it where the engine keeps the one made before: IF NOT EXISTS
+# skips the make, and a temporary relation answers its bare name alone, not the name under its schema. Each
+# text's makes run once, then its read before and after the blocked data changes, all rolled back.
+MADE_BEFORE_VIEW_KEPT = [
+    (("postgres", "duckdb"), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    (("postgres",), "CREATE TEMP TABLE v29 (a text)", "SELECT * FROM public.v29"),
+    (("postgres",), "CREATE TEMP VIEW v29 AS SELECT 'x'::text AS a", "SELECT * FROM public.v29"),
+    (("postgres",), "SELECT 1 INTO TEMP v29", "SELECT * FROM public.v29"),
+    (("duckdb",), "CREATE TEMP TABLE v29 AS SELECT 1 AS a", "SELECT * FROM memory.main.v29"),
+    (("duckdb",), "CREATE TEMP VIEW v29 AS SELECT 1 AS a", "SELECT * FROM memory.v29"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-kept",) + r for r in MADE_BEFORE_VIEW_KEPT]))
+def test_view_made_before_the_text_remakes_is_refused(view_made_before, dialect, engines_of, make, read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = in_rolled_back(engine, lambda: (engine.script(make), engine.run(read),
+                                                    (engine.script(change), engine.run(read))[1])[1:])
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    sql = make + ";\n" + read
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
 @pytest.mark.parametrize("dialect, engines_of, sql", cases([("view-scoped",) + r for r in MADE_BEFORE_VIEW_SCOPED]))
 def test_name_the_text_scopes_passes_beside_a_view_made_before(view_made_before, dialect, engines_of, sql, policy):

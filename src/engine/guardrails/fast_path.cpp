@@ -39,20 +39,36 @@ bool policy_shape_fits(const PolicyConfig& p) {
   return !d.blocked_columns.empty() || !d.blocked_tables.empty() || !p.tag_rules.empty();
 }
 
-// The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), by
-// their last name in lower case. One made only IF NOT EXISTS may be the one made before.
+// The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
+// lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
+// bare name alone (the name under a schema is still the one made before).
 class MadeRelations final : public gsp::Visitor {
  public:
-  std::vector<std::string> names;
-  void add(const gsp::ObjectName& n) {
+  struct Made {
+    std::string last, full;
+    bool temporary = false;
+  };
+  std::vector<Made> made;
+  void add(const gsp::ObjectName& n, bool temporary = false) {
     const auto* last = n.last();
     if (!last) return;
-    std::string lower = base::ascii_lower(last->value);
-    if (std::find(names.begin(), names.end(), lower) == names.end()) names.push_back(std::move(lower));
+    std::string full;
+    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
+    made.push_back({base::ascii_lower(last->value), std::move(full), temporary});
+  }
+  // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
+  bool makes(std::string_view name, std::string_view last) const {
+    const bool qualified = name != last;
+    return std::any_of(made.begin(), made.end(), [&](const Made& m) {
+      if (m.last != last) return false;
+      if (!qualified) return true;
+      return m.full == name || (m.full == m.last && !m.temporary);
+    });
   }
   void read(const gsp::Statement& s) {
-    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) add(c->name);
-    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name);
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
+      add(c->name, base::ascii_lower(c->temporary).find("temp") != std::string::npos);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name, v->temporary);
     if (const auto* r = s.as<gsp::RenameTable>())
       for (const auto& pair : r->pairs) add(pair.second);
     if (const auto* a = s.as<gsp::AlterTable>())
@@ -61,7 +77,7 @@ class MadeRelations final : public gsp::Visitor {
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
-    if (s.into && !s.into->name.parts.empty()) add(s.into->name);
+    if (s.into && !s.into->name.parts.empty()) add(s.into->name, s.into->temporary);
   }
 };
 
@@ -179,9 +195,12 @@ std::vector<std::string> relations_not_described(front::Front& input) {
   const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
   std::vector<std::string> out;
   for (const front::Relation* t : scopes->tables()) {
-    if (t->table || !t->reached.empty()) continue;
-    if (std::find(made.names.begin(), made.names.end(), base::ascii_lower(t->shown)) != made.names.end()) continue;
+    // The reader's own keys may be of what the text makes (a table with its columns): only the
+    // given schema's describe a relation.
+    const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
+    if (given(t->table) || std::any_of(t->reached.begin(), t->reached.end(), given)) continue;
     const std::string lower = base::ascii_lower(t->name);
+    if (made.makes(lower, base::ascii_lower(t->shown))) continue;
     if (builtin_relation(schema.dialect, lower) || described_by_last_part(schema, lower)) continue;
     if (t->factor && std::find(own.own.begin(), own.own.end(), t->factor) != own.own.end()) continue;
     if (const std::size_t dot = lower.find('.'); paths_unnest && dot != std::string::npos &&
