@@ -3002,19 +3002,29 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT upper(1)", "SELECT upper(id) FROM users"]),
     ("CREATE FUNCTION public.length(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
-    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
-     "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
-     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
-     ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"]),
+    pytest.param(
+        "CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+        "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
+        "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+        ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"],
+        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's operands as the engine "
+                                "does (it reads jsonb, inet and a quoted literal as text), so that its refusal of an "
+                                "operator proves no builtin takes it")),
     ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
 ]
 
 
+def overload_cases():
+    for i, row in enumerate(MADE_BEFORE_OVERLOADS):
+        marks = row.marks if hasattr(row, "marks") else ()
+        m, d, texts = row.values if hasattr(row, "values") else row
+        for j, sql in enumerate(texts):
+            yield pytest.param(m, d, sql, id=f"overload-{i}-{j}", marks=marks)
+
+
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
-@pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, sql, id=f"overload-{i}-{j}")
-                                                for i, (m, d, texts) in enumerate(MADE_BEFORE_OVERLOADS)
-                                                for j, sql in enumerate(texts)])
+@pytest.mark.parametrize("made, dropped, sql", list(overload_cases()))
 def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped, sql, policy):
     engine = engines["postgres"]
     table, column = MADE_BEFORE_TARGETS[policy]
@@ -3029,6 +3039,73 @@ def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped
     assert before != after, f"the text does not read {table}.{column}"
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+# A dialect's own relations (a one-row table, a catalogue that shows names), a WITH entry's own name in its
+# body, a FROM item that is the rows of an earlier item's array column, a schema table under a qualifier the
+# schema leaves out, and PostgreSQL operators its builtins take where the planner types short: none is a
+# relation or routine made before the text. Each runs on its engine reading nothing blocked, and passes.
+OWN_AND_BUILTIN_NAMES = [
+    (("mysql",), "SELECT 1 FROM DUAL"),
+    (("mysql",), "SELECT NOW() > 0 AS x FROM dual"),
+    (ALL3, "SELECT table_name FROM information_schema.tables WHERE table_name = 'customers'"),
+    (("postgres",), "SELECT count(*) > 0 AS x FROM pg_catalog.pg_class"),
+    (("postgres",), "SELECT count(*) > 0 AS x FROM pg_class"),
+    (("duckdb",), "SELECT count(*) > 0 AS x FROM duckdb_tables()"),
+    (("postgres", "duckdb"), "WITH RECURSIVE r (n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM r WHERE n < 5) "
+                             "SELECT n FROM r ORDER BY n"),
+    (("postgres",), "SELECT name FROM public.customers ORDER BY id"),
+    (("postgres",), "SELECT id FROM users WHERE id = ANY ('{1,2}') ORDER BY id"),
+    (("postgres",), "SELECT id FROM users WHERE email <> ALL ('{a@x}') ORDER BY id"),
+    (("postgres",), "SELECT to_jsonb(o) - 'amount' FROM orders o ORDER BY id"),
+    (("postgres",), "SELECT '[1,2]'::jsonb - 0"),
+    (("postgres",), "SELECT now() + '1 day' > now() AS x"),
+    (("postgres",), "SELECT current_date - '2024-01-01' > 0 AS x"),
+    (("postgres",), "SELECT '10.0.0.1'::inet + 1, '10.0.0.2'::inet - '10.0.0.1'::inet"),
+    (("postgres",), "SELECT INTERVAL '1 hour' * (id * 2) FROM users ORDER BY id"),
+    (("postgres",), "SELECT '1 day'::interval * 1.5"),
+]
+
+
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("own-name",) + r for r in OWN_AND_BUILTIN_NAMES]))
+def test_own_and_builtin_names_pass_a_policy_of_reads(three_engines, dialect, engines_of, sql):
+    for policy in MADE_BEFORE_TARGETS:
+        document, change = POLICIES[policy]
+        before, after = shows_change(three_engines[dialect], sql, change)
+        assert before == after, f"the text reads the blocked data on {dialect}"
+        r = q.check_policy(sql, schema(dialect), json.dumps(document))
+        assert r["allowed"], r["violations"]
+
+
+# The same where no engine here runs the dialect: each as its documents give it, a builtin one-row table, a
+# WITH entry recursive without the word, the rows of an array column, a quoted path to a schema table. Beside
+# each, the name made before that the same form leaves refused.
+BY_HAND_NAMES = [
+    ("oracle", "SELECT level FROM dual CONNECT BY level <= 3", True),
+    ("oracle", "WITH r (n) AS (SELECT 2 FROM dual UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r", True),
+    ("snowflake", "SELECT 1 FROM dual", True),
+    ("exasol", "SELECT 1 FROM dual", True),
+    ("doris", "SELECT 1 FROM dual", True),
+    ("clickhouse", "SELECT 1 FROM system.one", True),
+    ("fabric", "WITH r (n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r", True),
+    ("tsql", "WITH r (n) AS (SELECT 2 UNION ALL SELECT n + 1 FROM r WHERE n < 5) SELECT n FROM r", True),
+    ("bigquery", "WITH t AS (SELECT id, [id, id + 1] AS arr FROM users) SELECT t.id, a FROM t, t.arr AS a", True),
+    ("bigquery", "SELECT name FROM `public.customers`", True),
+    ("postgres", "SELECT 1 FROM dual", False),
+    ("postgres", "WITH v29 AS (SELECT * FROM v29) SELECT * FROM v29", False),
+    ("postgres", "SELECT * FROM users u, u.v29", False),
+    ("bigquery", "SELECT * FROM `proj.ds.v29`", False),
+    ("mysql", "SELECT * FROM information_schema.tables JOIN v29 ON 1 = 1", False),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, allowed", BY_HAND_NAMES)
+def test_own_and_builtin_names_by_hand(dialect, sql, allowed):
+    for policy in MADE_BEFORE_TARGETS:
+        r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"] == allowed, r["violations"]
+        if not allowed:
+            assert any("does not describe" in v["message"] for v in r["violations"]), r["violations"]
 
 
 # ---------------------------------------------------------------- relations made before the text
@@ -3078,6 +3155,36 @@ def test_read_through_a_view_made_before_the_text_is_refused(view_made_before, d
     change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
     before, after = shows_change(engine, sql, change)
     assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+# A text that makes the name cannot show it made it where the engine keeps the one made before: IF NOT EXISTS
+# skips the make, and a temporary relation answers its bare name alone, not the name under its schema. Each
+# text's makes run once, then its read before and after the blocked data changes, all rolled back.
+MADE_BEFORE_VIEW_KEPT = [
+    (("postgres", "duckdb"), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    (("postgres",), "CREATE TEMP TABLE v29 (a text)", "SELECT * FROM public.v29"),
+    (("postgres",), "CREATE TEMP VIEW v29 AS SELECT 'x'::text AS a", "SELECT * FROM public.v29"),
+    (("postgres",), "SELECT 1 INTO TEMP v29", "SELECT * FROM public.v29"),
+    (("duckdb",), "CREATE TEMP TABLE v29 AS SELECT 1 AS a", "SELECT * FROM memory.main.v29"),
+    (("duckdb",), "CREATE TEMP VIEW v29 AS SELECT 1 AS a", "SELECT * FROM memory.v29"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-kept",) + r for r in MADE_BEFORE_VIEW_KEPT]))
+def test_view_made_before_the_text_remakes_is_refused(view_made_before, dialect, engines_of, make, read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = in_rolled_back(engine, lambda: (engine.script(make), engine.run(read),
+                                                    (engine.script(change), engine.run(read))[1])[1:])
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    sql = make + ";\n" + read
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
         r["violations"]

@@ -342,7 +342,16 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!reads->read) return validation_failure(sql, elapsed_ms(start));
     }
     RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
-    return result_of(sql, std::move(run), elapsed_ms(start));
+    PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
+    // The planner takes a relation the text makes only IF NOT EXISTS, or a temporary one read
+    // under a schema, as the text's own: the engine reads the one made before.
+    // The given schema is asked: the one the text leaves holds what it makes, made or not.
+    if (!scoped && reads) {
+      add_relations_not_described(input, policy, r);
+      r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
+                                  elapsed_ms(start)});
+    }
+    return r;
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
@@ -365,7 +374,13 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
     if (reads.read && known) {
       const PlanFacts unplanned;
       RuleRun run = run_policy_rules(default_rules(), {sql, unplanned, schema, policy, &input, &reads});
-      return result_of(sql, std::move(run), elapsed_ms(start));
+      PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
+      if (!scoped) {
+        add_relations_not_described(input, policy, r);
+        r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
+                                    elapsed_ms(start)});
+      }
+      return r;
     }
   }
   return validation_failure(sql, ms);

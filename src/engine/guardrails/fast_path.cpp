@@ -39,20 +39,36 @@ bool policy_shape_fits(const PolicyConfig& p) {
   return !d.blocked_columns.empty() || !d.blocked_tables.empty() || !p.tag_rules.empty();
 }
 
-// The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), by
-// their last name in lower case. One made only IF NOT EXISTS may be the one made before.
+// The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
+// lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
+// bare name alone (the name under a schema is still the one made before).
 class MadeRelations final : public gsp::Visitor {
  public:
-  std::vector<std::string> names;
-  void add(const gsp::ObjectName& n) {
+  struct Made {
+    std::string last, full;
+    bool temporary = false;
+  };
+  std::vector<Made> made;
+  void add(const gsp::ObjectName& n, bool temporary = false) {
     const auto* last = n.last();
     if (!last) return;
-    std::string lower = base::ascii_lower(last->value);
-    if (std::find(names.begin(), names.end(), lower) == names.end()) names.push_back(std::move(lower));
+    std::string full;
+    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
+    made.push_back({base::ascii_lower(last->value), std::move(full), temporary});
+  }
+  // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
+  bool makes(std::string_view name, std::string_view last) const {
+    const bool qualified = name != last;
+    return std::any_of(made.begin(), made.end(), [&](const Made& m) {
+      if (m.last != last) return false;
+      if (!qualified) return true;
+      return m.full == name || (m.full == m.last && !m.temporary);
+    });
   }
   void read(const gsp::Statement& s) {
-    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) add(c->name);
-    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name);
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
+      add(c->name, base::ascii_lower(c->temporary).find("temp") != std::string::npos);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name, v->temporary);
     if (const auto* r = s.as<gsp::RenameTable>())
       for (const auto& pair : r->pairs) add(pair.second);
     if (const auto* a = s.as<gsp::AlterTable>())
@@ -61,9 +77,107 @@ class MadeRelations final : public gsp::Visitor {
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
-    if (s.into && !s.into->name.parts.empty()) add(s.into->name);
+    if (s.into && !s.into->name.parts.empty()) add(s.into->name, s.into->temporary);
   }
 };
+
+struct BuiltinRelation {
+  SqlDialect dialect;
+  std::string_view name;
+};
+constexpr BuiltinRelation kBuiltinRelations[] = {
+#define QL_BUILTIN_RELATION(d, name) {SqlDialect::d, name},
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+constexpr SqlDialect kSelfNamedEntryRecurses[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d) SqlDialect::d,
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+constexpr SqlDialect kColumnPathIsUnnest[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+
+template <std::size_t N>
+bool listed(const SqlDialect (&in)[N], SqlDialect d) {
+  return std::find(std::begin(in), std::end(in), d) != std::end(in);
+}
+
+bool builtin_relation(SqlDialect d, std::string_view lower) {
+  return std::any_of(std::begin(kBuiltinRelations), std::end(kBuiltinRelations), [&](const BuiltinRelation& b) {
+    if (b.dialect != d) return false;
+    if (b.name.ends_with('*')) return lower.starts_with(b.name.substr(0, b.name.size() - 1));
+    return lower == b.name;
+  });
+}
+
+// The FROM items that stand for one of the text's own names rather than a relation made
+// before it: a WITH entry's own name in its body where that is its recursion, and t.arr after
+// a FROM item t where that is the rows of t's column.
+class OwnNames final : public gsp::Visitor {
+ public:
+  bool recursion_unwritten = false;
+  std::vector<std::string> items;  // every WITH entry, alias and table name, lower case
+  std::vector<const gsp::TableFactor*> own;
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    if (!q.with) return gsp::WalkControl::Continue;
+    for (const auto& cte : q.with->ctes) {
+      items.push_back(base::ascii_lower(cte.alias.value));
+      if (!(q.with->recursive || recursion_unwritten) || !cte.query) continue;
+      SelfNamed inner(items.back());
+      gsp::walk(*cte.query, inner);
+      own.insert(own.end(), inner.found.begin(), inner.found.end());
+    }
+    return gsp::WalkControl::Continue;
+  }
+  gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+    if (const auto* n = t.as<gsp::NamedTable>()) {
+      if (n->alias) items.push_back(base::ascii_lower(n->alias->name.value));
+      if (const auto* last = n->name.last()) items.push_back(base::ascii_lower(last->value));
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  struct SelfNamed final : gsp::Visitor {
+    explicit SelfNamed(std::string n) : name(std::move(n)) {}
+    std::string name;
+    std::vector<const gsp::TableFactor*> found;
+    gsp::WalkControl table_factor(const gsp::TableFactor& t) override {
+      if (const auto* n = t.as<gsp::NamedTable>(); n && !n->args && n->name.parts.size() == 1 &&
+                                                   base::ascii_lower(n->name.parts[0].value) == name)
+        found.push_back(&t);
+      return gsp::WalkControl::Continue;
+    }
+  };
+};
+
+// Whether the schema lists a table under the name's last part (a qualifier the schema leaves
+// out, or a quoted path read as one part).
+bool described_by_last_part(const schema::SchemaDefinition& schema, std::string_view lower) {
+  const std::size_t dot = lower.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view last = lower.substr(dot + 1);
+  return std::any_of(schema.tables.begin(), schema.tables.end(), [&](const auto& entry) {
+    const std::string key = base::ascii_lower(entry.first);
+    return key == last || key.ends_with("." + std::string(last));
+  });
+}
 
 }  // namespace
 
@@ -75,10 +189,23 @@ std::vector<std::string> relations_not_described(front::Front& input) {
   for (const auto& s : *statements) made.read(s);
   const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
   if (!scopes) return {};
+  OwnNames own;
+  own.recursion_unwritten = listed(kSelfNamedEntryRecurses, schema.dialect);
+  for (const auto& s : *statements) gsp::walk(s, own);
+  const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
   std::vector<std::string> out;
   for (const front::Relation* t : scopes->tables()) {
-    if (t->table || !t->reached.empty()) continue;
-    if (std::find(made.names.begin(), made.names.end(), base::ascii_lower(t->shown)) != made.names.end()) continue;
+    // The reader's own keys may be of what the text makes (a table with its columns): only the
+    // given schema's describe a relation.
+    const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
+    if (given(t->table) || std::any_of(t->reached.begin(), t->reached.end(), given)) continue;
+    const std::string lower = base::ascii_lower(t->name);
+    if (made.makes(lower, base::ascii_lower(t->shown))) continue;
+    if (builtin_relation(schema.dialect, lower) || described_by_last_part(schema, lower)) continue;
+    if (t->factor && std::find(own.own.begin(), own.own.end(), t->factor) != own.own.end()) continue;
+    if (const std::size_t dot = lower.find('.'); paths_unnest && dot != std::string::npos &&
+        std::find(own.items.begin(), own.items.end(), lower.substr(0, dot)) != own.items.end())
+      continue;
     if (std::find(out.begin(), out.end(), t->name) == out.end()) out.push_back(t->name);
   }
   return out;

@@ -224,12 +224,14 @@ class MacroBodies : public gsp::MutVisitor {
 
 }  // namespace
 
-// The planner's texts for a call or an arithmetic operator of types no builtin takes, each of
-// which a routine made before the text may take. Its comparisons, patterns and casts are not
-// here: it refuses some the engine types (a whole row's field compared).
+// The planner's texts for a call of types no builtin takes, each of which a routine made before
+// the text may take. Its operators are not here: it types a quoted literal, jsonb, inet and
+// interval arithmetic short of the engine (`now() + '1 day'`, `'10.0.0.1'::inet + 1`), so its
+// refusal there proves no routine; nor ANY/ALL over a non-list, which no routine can take.
 constexpr planner::Msg kUntypedCalls[] = {
-    planner::Msg::no_function_matches, planner::Msg::zero_arguments, planner::Msg::arithmetic_types,
-    planner::Msg::unnest_non_list,     planner::Msg::needs_list,
+    planner::Msg::no_function_matches,
+    planner::Msg::zero_arguments,
+    planner::Msg::unnest_non_list,
 };
 
 namespace {
