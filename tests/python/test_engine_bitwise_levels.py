@@ -6,9 +6,9 @@ positive: negative counts are a family of their own."""
 import pytest
 
 import quorlane_core as q
-from engines import EngineError
+from engines import ENGINES, EngineError
+from engines.pairs import differing, pairs, transpiled
 
-ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 ROWS = [(5, 6), (12, 10), (7, 1), (3, 12)]
 OPERATORS = ["|", "&", "<<", ">>", "#"]
 SHAPES = ["v {a} id {b} 3", "(v {a} id) {b} 3", "v {a} (id {b} 3)", "v {a} id {b} 3 + 1", "v {a} 2 {b} id {a} 1"]
@@ -36,38 +36,14 @@ def values(db, sql):
     return [None if row[0] is None else int(row[0]) for row in db.run(sql)]
 
 
-def pairs():
-    for s in ENGINES:
-        for t in ENGINES:
-            marks = []
-            if (s, t) == ("mysql", "sqlite"):
-                # -v ^ 2 is 18446744073709551609 in MariaDB, -7 in SQLite.
-                marks = [pytest.mark.xfail(strict=True, reason="MariaDB's unsigned bitwise results are not yet wrapped into SQLite")]
-            yield pytest.param(s, t, marks=marks, id=f"{s}-{t}")
+# -v ^ 2 is 18446744073709551609 in MariaDB, -7 in SQLite.
+WAITING = {("mysql", "sqlite"): "MariaDB's unsigned bitwise results are not yet wrapped into SQLite"}
 
 
-@pytest.mark.parametrize("source,target", pairs())
+@pytest.mark.parametrize("source,target", pairs(waiting=WAITING))
 def test_bitwise_operators_keep_their_levels(engines, source, target):
-    differ = []
-    ran = 0
-    for form in FORMS:
-        sql = f"SELECT {form} AS r FROM t ORDER BY k"
-        try:
-            theirs = values(engines[source], sql)
-        except EngineError:
-            continue
-        r = q.transpile(sql, source, target)
-        if not r["success"]:
-            continue
-        text = r["transpiled_sql"][0]
-        ran += 1
-        try:
-            ours = values(engines[target], text)
-        except EngineError as e:
-            differ.append((form, text, str(e)[:120]))
-            continue
-        if ours != theirs:
-            differ.append((form, text, theirs, ours))
+    forms = [f"SELECT {form} AS r FROM t ORDER BY k" for form in FORMS]
+    ran, differ = differing(forms, engines[source], engines[target], transpiled(q, source, target), values)
     assert ran, "no form ran on the source engine"
     assert not differ, "\n".join(map(str, differ))
 

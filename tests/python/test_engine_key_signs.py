@@ -5,9 +5,9 @@ too); the rows must agree, or transpile must refuse the form."""
 import pytest
 
 import quorlane_core as q
-from engines import EngineError
+from engines import ENGINES
+from engines.pairs import differing, pairs, transpiled
 
-ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 ROWS = [(1, 20), (2, 30), (3, 10), (4, 40)]
 # Each sign chain over a small whole number; the plain and doubly negated ones are places everywhere.
 KEYS = ["+1", "+(1)", "(+1)", "+ +1", "-(+1)", "+(-1)", "+2", "+(2)", "+0", "1", "-(-1)", "(2)"]
@@ -45,28 +45,9 @@ def rows(db, sql):
     return [tuple(int(v) for v in row) for row in db.run(sql)]
 
 
-@pytest.mark.parametrize("source", ENGINES)
-@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,target", pairs())
 def test_a_signed_key_stays_a_place_or_a_constant(engines, source, target):
-    differ = []
-    ran = 0
-    for sql in FORMS:
-        try:
-            theirs = rows(engines[source], sql)
-        except EngineError:
-            continue
-        r = q.transpile(sql, source, target)
-        if not r["success"]:
-            continue
-        text = r["transpiled_sql"][0]
-        ran += 1
-        try:
-            ours = rows(engines[target], text)
-        except EngineError as e:
-            differ.append((sql, text, str(e)[:120]))
-            continue
-        if ours != theirs:
-            differ.append((sql, text, theirs, ours))
+    ran, differ = differing(FORMS, engines[source], engines[target], transpiled(q, source, target), rows)
     assert ran, "no form ran on the source engine"
     assert not differ, "\n".join(map(str, differ))
 
@@ -83,25 +64,8 @@ def test_a_constant_key_after_distinct_on_other_keys(engines):
 SET_PLACES = ["(1)", "-(-1)", "((1))", "(1) DESC", "-(-1) DESC"]
 
 
-@pytest.mark.parametrize("source", ENGINES)
-@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,target", pairs())
 def test_a_bracketed_place_after_a_set_operation(engines, source, target):
-    differ = []
-    for key in SET_PLACES:
-        sql = f"SELECT id AS a FROM t UNION SELECT v AS w FROM t ORDER BY {key}"
-        try:
-            theirs = rows(engines[source], sql)
-        except EngineError:
-            continue
-        r = q.transpile(sql, source, target)
-        if not r["success"]:
-            continue
-        text = r["transpiled_sql"][0]
-        try:
-            ours = rows(engines[target], text)
-        except EngineError as e:
-            differ.append((sql, text, str(e)[:120]))
-            continue
-        if ours != theirs:
-            differ.append((sql, text, theirs, ours))
+    forms = [f"SELECT id AS a FROM t UNION SELECT v AS w FROM t ORDER BY {key}" for key in SET_PLACES]
+    _, differ = differing(forms, engines[source], engines[target], transpiled(q, source, target), rows)
     assert not differ, "\n".join(map(str, differ))

@@ -7,9 +7,9 @@ import decimal
 import pytest
 
 import quorlane_core as q
-from engines import EngineError
+from engines import ENGINES
+from engines.pairs import differing, pairs, transpiled
 
-ENGINES = ["postgres", "mysql", "sqlite", "duckdb"]
 PREFIXES = ["~", "-"]
 # Where the prefix stands against the binary operators: first, after a product, inside a comparison, bracketed.
 SHAPES = ["{u}5 + 1", "{u}5 - 3", "{u}5 * 2", "{u}5 | 2", "{u}5 & 3", "1 + {u}5 * 2", "2 * {u}5 + 1",
@@ -30,40 +30,21 @@ def engines(engine_servers):
     return {name: engine_servers.get(name).database("unary_binding") for name in ENGINES}
 
 
-def pairs(same=True):
-    for s in ENGINES:
-        for t in ENGINES:
-            if s == t and not same:
-                continue
-            marks = []
-            if (s, t) == ("mysql", "sqlite"):
-                marks = [pytest.mark.xfail(strict=True, reason="MariaDB's unsigned ~ is not yet wrapped into SQLite")]
-            yield pytest.param(s, t, marks=marks, id=f"{s}-{t}")
+WAITING = {("mysql", "sqlite"): "MariaDB's unsigned ~ is not yet wrapped into SQLite"}
 
 
-@pytest.mark.parametrize("source,target", pairs())
+def formatted(source):
+    def translate(sql):
+        r = q.format_sql(sql, source)
+        return r.get("formatted_sql") if r["success"] else None
+    return translate
+
+
+@pytest.mark.parametrize("source,target", pairs(waiting=WAITING))
 def test_a_prefix_operator_keeps_its_binding(engines, source, target):
-    differ = []
-    for sql in FORMS:
-        try:
-            theirs = [plain(v) for v in engines[source].run(sql)[0]]
-        except EngineError:
-            continue
-        if source == target:
-            r = q.format_sql(sql, source)
-            text = r.get("formatted_sql")
-        else:
-            r = q.transpile(sql, source, target)
-            text = r["transpiled_sql"][0] if r["success"] else None
-        if not r["success"]:
-            continue
-        try:
-            ours = [plain(v) for v in engines[target].run(text)[0]]
-        except EngineError as e:
-            differ.append((sql, text, str(e)[:120]))
-            continue
-        if ours != theirs:
-            differ.append((sql, text, theirs, ours))
+    translate = formatted(source) if source == target else transpiled(q, source, target)
+    _, differ = differing(FORMS, engines[source], engines[target], translate,
+                          lambda db, sql: [plain(v) for v in db.run(sql)[0]])
     assert not differ, "\n".join(map(str, differ))
 
 
@@ -94,24 +75,9 @@ def column_engines(engine_servers):
     return dbs
 
 
-@pytest.mark.parametrize("source,target", pairs(same=False))
+@pytest.mark.parametrize("source,target", pairs(same=False, waiting=WAITING))
 def test_tilde_over_a_column_keeps_its_binding_beside_every_operator(column_engines, source, target):
-    differ = []
-    for form in COLUMN_FORMS:
-        sql = f"SELECT {form} AS r FROM t ORDER BY k"
-        try:
-            theirs = [number(row[0]) for row in column_engines[source].run(sql)]
-        except EngineError:
-            continue
-        r = q.transpile(sql, source, target)
-        if not r["success"]:
-            continue
-        text = r["transpiled_sql"][0]
-        try:
-            ours = [number(row[0]) for row in column_engines[target].run(text)]
-        except EngineError as e:
-            differ.append((form, text, str(e)[:120]))
-            continue
-        if ours != theirs:
-            differ.append((form, text, theirs, ours))
+    forms = [f"SELECT {form} AS r FROM t ORDER BY k" for form in COLUMN_FORMS]
+    _, differ = differing(forms, column_engines[source], column_engines[target], transpiled(q, source, target),
+                          lambda db, sql: [number(row[0]) for row in db.run(sql)])
     assert not differ, "\n".join(map(str, differ))
