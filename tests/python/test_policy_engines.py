@@ -2983,16 +2983,6 @@ def test_read_through_a_routine_made_before_the_text_is_refused(three_engines, d
     assert not q.check_policy(sql, given, json.dumps(POLICIES["select_only"][0]))["allowed"]
 
 
-@pytest.mark.parametrize("dialect, engines_of, sql", cases([("builtin-read",) + r for r in MADE_BEFORE_BUILTINS]))
-def test_builtin_call_passes_a_policy_of_reads(three_engines, dialect, engines_of, sql):
-    for policy in MADE_BEFORE_TARGETS:
-        document, change = POLICIES[policy]
-        before, after = shows_change(three_engines[dialect], sql, change)
-        assert before == after, f"the text reads the blocked data on {dialect}"
-        r = q.check_policy(sql, schema(dialect), json.dumps(document))
-        assert r["allowed"], r["violations"]
-
-
 # ---------------------------------------------------------------- builtins' names with other argument types
 # PostgreSQL calls a user's function, operator or cast of a builtin's name where it takes the types given and no
 # builtin does: a call the builtins cannot type reads what that routine's body reads, which the text cannot show.
@@ -3067,8 +3057,10 @@ OWN_AND_BUILTIN_NAMES = [
 ]
 
 
-@pytest.mark.parametrize("dialect, engines_of, sql", cases([("own-name",) + r for r in OWN_AND_BUILTIN_NAMES]))
-def test_own_and_builtin_names_pass_a_policy_of_reads(three_engines, dialect, engines_of, sql):
+# Builtin calls, and names the dialect or the text owns: each reads nothing blocked on its engine and passes.
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("builtin-read",) + r for r in MADE_BEFORE_BUILTINS] +
+                                                          [("own-name",) + r for r in OWN_AND_BUILTIN_NAMES]))
+def test_builtin_calls_and_own_names_pass_a_policy_of_reads(three_engines, dialect, engines_of, sql):
     for policy in MADE_BEFORE_TARGETS:
         document, change = POLICIES[policy]
         before, after = shows_change(three_engines[dialect], sql, change)
