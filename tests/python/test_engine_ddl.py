@@ -1132,23 +1132,29 @@ BELOW_ONE = [
 _BEFORE_BELOW_ONE = "INSERT INTO nn (v) VALUES ('a');\nINSERT INTO nn VALUES (-3, 'c');\nINSERT INTO nn (v) VALUES ('b')"
 
 
-@pytest.mark.parametrize("target,rows_sql,refused", [(t, r, f) for t in ("postgres", "mysql") for r, f in BELOW_ONE] +
-                         [("postgres", _BEFORE_BELOW_ONE, False), ("mysql", _BEFORE_BELOW_ONE, True)])
-def test_a_row_id_numbered_after_ids_below_one(scratch_engine, target, rows_sql, refused):
-    script = "CREATE TABLE nn (id INTEGER PRIMARY KEY, v TEXT);\n" + rows_sql
-    result = q.transpile(script, "sqlite", DIALECT[target])
+def refused_where_the_ids_part(scratch_engine, script, source, target, refused, reason, select):
+    """A script whose stored ids part between source and target is refused by name; one that is translated keeps
+    them. A refused script, run statement by statement as written, shows the rows it would part."""
+    result = q.transpile(script, source, DIALECT[target])
     if refused:
-        assert not result["success"] and "after rows given ids below 1" in result["error"], result
-        sql = [s for part in script.split(";\n") for s in q.transpile(part, "sqlite", DIALECT[target])["transpiled_sql"]]
+        assert not result["success"] and reason in result["error"], result
+        sql = [s for part in script.split(";\n") for s in q.transpile(part, source, DIALECT[target])["transpiled_sql"]]
     else:
         assert result["success"], result.get("error")
         sql = result["transpiled_sql"]
     rows = {}
-    for engine_name, text in (("sqlite", script), (target, ";\n".join(sql))):
+    for engine_name, text in ((source, script), (target, ";\n".join(sql))):
         engine = scratch_engine(engine_name, "ddl")
         engine.script(text)
-        rows[engine_name] = engine.run("SELECT id, v FROM nn ORDER BY v")
-    assert (rows["sqlite"] != rows[target]) == refused, (rows, sql)
+        rows[engine_name] = [tuple(r) for r in engine.run(select)]
+    assert (rows[source] != rows[target]) == refused, (rows, sql)
+
+
+@pytest.mark.parametrize("target,rows_sql,refused", [(t, r, f) for t in ("postgres", "mysql") for r, f in BELOW_ONE] +
+                         [("postgres", _BEFORE_BELOW_ONE, False), ("mysql", _BEFORE_BELOW_ONE, True)])
+def test_a_row_id_numbered_after_ids_below_one(scratch_engine, target, rows_sql, refused):
+    refused_where_the_ids_part(scratch_engine, "CREATE TABLE nn (id INTEGER PRIMARY KEY, v TEXT);\n" + rows_sql,
+                               "sqlite", target, refused, "after rows given ids below 1", "SELECT id, v FROM nn ORDER BY v")
 
 
 # A 0 given to a numbered column: MariaDB numbers the row as for NULL, the others store 0. Where one side numbers it
@@ -1521,19 +1527,8 @@ NEGATIVE_IDS = [
 @pytest.mark.parametrize("rows_sql,refused", NEGATIVE_IDS)
 def test_a_row_numbered_after_a_negative_id(scratch_engine, target, rows_sql, refused):
     script = "CREATE TABLE ng (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5));\n" + rows_sql
-    result = q.transpile(script, "mysql", DIALECT[target])
-    if refused:
-        assert not result["success"] and "after a negative id" in result["error"], result
-        sql = [s for part in script.split(";\n") for s in q.transpile(part, "mysql", DIALECT[target])["transpiled_sql"]]
-    else:
-        assert result["success"], result.get("error")
-        sql = result["transpiled_sql"]
-    rows = {}
-    for engine_name, text in (("mysql", script), (target, ";\n".join(sql))):
-        engine = scratch_engine(engine_name, "ddl")
-        engine.script(text)
-        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, v FROM ng ORDER BY v")]
-    assert (rows["mysql"] != rows[target]) == refused, (rows, sql)
+    refused_where_the_ids_part(scratch_engine, script, "mysql", target, refused, "after a negative id",
+                               "SELECT id, v FROM ng ORDER BY v")
 
 
 # SQL Server numbers an IDENTITY row only where the INSERT leaves the column out: DEFAULT and NULL given it are refused
