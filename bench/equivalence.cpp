@@ -123,6 +123,21 @@ void BM_NestedBetween(benchmark::State& state) {
   nested_call(state, "CASE WHEN ", " BETWEEN 1 AND 5 THEN 2 ELSE 3 END", " BETWEEN 2 AND 5 THEN 2 ELSE 3 END");
 }
 
+// Times a check of the pair and keeps the heap's peak above what was in use before it.
+void pair_with_peak(benchmark::State& state, const std::string& a, const std::string& b, int n) {
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const bench::heap::Counting counting;
+    const std::int64_t before = bench::heap::in_use();
+    bench::heap::reset_peak();
+    auto r = equivalence::check_equivalence(a, b, schema_doc());
+    benchmark::DoNotOptimize(r);
+    peak = bench::heap::peak() - before;
+  }
+  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
+  state.SetComplexityN(n);
+}
+
 // `open` n times around "v > k", closed by `close` (given the level), as a filter; k = 0 against
 // k = 1, so that the pair differs only innermost.
 void nested_differing_innermost(benchmark::State& state, const std::string& open, std::string (*close)(int)) {
@@ -135,17 +150,7 @@ void nested_differing_innermost(benchmark::State& state, const std::string& open
     return sql;
   };
   const std::string a = nest(0), b = nest(1);
-  std::int64_t peak = 0;
-  for (auto _ : state) {
-    const bench::heap::Counting counting;
-    const std::int64_t before = bench::heap::in_use();
-    bench::heap::reset_peak();
-    auto r = equivalence::check_equivalence(a, b, schema_doc());
-    benchmark::DoNotOptimize(r);
-    peak = bench::heap::peak() - before;
-  }
-  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
-  state.SetComplexityN(n);
+  pair_with_peak(state, a, b, n);
 }
 
 // A CASE whose WHEN compares the value of the CASE below, n levels, in WHERE, against the same
@@ -161,17 +166,7 @@ void BM_NestedValueCaseInWhereDifferingInnermost(benchmark::State& state) {
     return "SELECT id FROM t0 WHERE " + e + " > 0";
   };
   const std::string a = nest(1), b = nest(2);
-  std::int64_t peak = 0;
-  for (auto _ : state) {
-    const bench::heap::Counting counting;
-    const std::int64_t before = bench::heap::in_use();
-    bench::heap::reset_peak();
-    auto r = equivalence::check_equivalence(a, b, schema_doc());
-    benchmark::DoNotOptimize(r);
-    peak = bench::heap::peak() - before;
-  }
-  state.counters["peak_heap_mb"] = static_cast<double>(peak) / (1 << 20);
-  state.SetComplexityN(n);
+  pair_with_peak(state, a, b, n);
 }
 
 void BM_NestedInDifferingInnermost(benchmark::State& state) {
