@@ -2869,6 +2869,19 @@ def shows_change(engine, run, change):
     return in_rolled_back(engine, lambda: (shown_by(engine, run), (engine.script(change), shown_by(engine, run))[1]))
 
 
+def reads_through_made(engine, made, dropped, sql, table, column):
+    """Whether the text shows a change of table.column while the routines `made` exist (dropped after)."""
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        engine.script(dropped)
+        for piece in made.format(c=column, t=table).split(";\n"):
+            engine.script(piece)
+        before, after = shows_change(engine, sql, change)
+    finally:
+        engine.script(dropped)
+    return before != after
+
+
 def gap_schema(dialect, gap):
     tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]} for t, cols in GAP_SCHEMAS[gap].items()}
     return q.Schema.from_json(json.dumps({"dialect": dialect, "tables": tables}))
@@ -2963,19 +2976,11 @@ MADE_BEFORE_BUILTINS = [
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
 @pytest.mark.parametrize("dialect, engines_of, sql", cases([("made-before-read",) + r for r in MADE_BEFORE_PLACES]))
 def test_read_through_a_routine_made_before_the_text_is_refused(three_engines, dialect, engines_of, sql, policy):
-    engine = three_engines[dialect]
     table, column = MADE_BEFORE_TARGETS[policy]
     made, dropped = MADE_BEFORE_READ[dialect]
-    document, change = POLICIES[policy]
-    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
-    try:
-        engine.script(dropped)
-        for piece in made.format(c=column, t=table).split(";\n"):
-            engine.script(piece)
-        before, after = shows_change(engine, sql, change)
-    finally:
-        engine.script(dropped)
-    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    document = POLICIES[policy][0]
+    assert reads_through_made(three_engines[dialect], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column} on {dialect}"
     given = schema(dialect)
     r = q.check_policy(sql, given, json.dumps(document))
     assert not r["allowed"] and any("reads through g" in v["message"] for v in r["violations"]), r["violations"]
@@ -3016,17 +3021,9 @@ def overload_cases():
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
 @pytest.mark.parametrize("made, dropped, sql", list(overload_cases()))
 def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped, sql, policy):
-    engine = engines["postgres"]
     table, column = MADE_BEFORE_TARGETS[policy]
-    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
-    try:
-        engine.script(dropped)
-        for piece in made.format(c=column, t=table).split(";\n"):
-            engine.script(piece)
-        before, after = shows_change(engine, sql, change)
-    finally:
-        engine.script(dropped)
-    assert before != after, f"the text does not read {table}.{column}"
+    assert reads_through_made(engines["postgres"], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column}"
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
 
