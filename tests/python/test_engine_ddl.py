@@ -617,7 +617,7 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
     pytest.param("postgres", "CREATE TABLE ko (id INT, name VARCHAR(40));\n"
                  "CREATE UNIQUE INDEX ko_ux ON ko USING btree (name text_pattern_ops DESC NULLS LAST)",
                  ["INSERT INTO ko (id, name) VALUES (1, 'a')", "INSERT INTO ko (id, name) VALUES (2, 'b')"],
-                 "INSERT INTO ko (id, name) VALUES (3, 'a')", True, {"mysql": "text column name"}, id="opclass-method-order"),
+                 "INSERT INTO ko (id, name) VALUES (3, 'a')", True, {}, id="opclass-method-order"),
     pytest.param("postgres", "CREATE TABLE kg (a INT, b INT);\nCREATE UNIQUE INDEX kg_ux ON kg (a) INCLUDE (b)",
                  ["INSERT INTO kg (a, b) VALUES (1, 1)", "INSERT INTO kg (a, b) VALUES (2, 1)"],
                  "INSERT INTO kg (a, b) VALUES (1, 2)", True, {}, id="include"),
@@ -632,7 +632,7 @@ INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", 
                  "CREATE UNIQUE NONCLUSTERED INDEX [kt_ux] ON [kt] ([code] ASC) INCLUDE ([v]) "
                  "WITH (PAD_INDEX = OFF, ONLINE = OFF) ON [PRIMARY]",
                  ["INSERT INTO kt (code, v) VALUES ('a', 1)", "INSERT INTO kt (code, v) VALUES ('b', 1)"],
-                 "INSERT INTO kt (code, v) VALUES ('a', 2)", True, {"mysql": "text column code"}, id="tsql-nonclustered"),
+                 "INSERT INTO kt (code, v) VALUES ('a', 2)", True, {}, id="tsql-nonclustered"),
     pytest.param("tsql", "CREATE TABLE [ku] ([seen] [int] NULL, [kind] [int] NULL);\n"
                  "CREATE CLUSTERED INDEX [ku_i] ON [ku] ([kind] ASC, [seen] DESC)",
                  ["INSERT INTO ku (seen, kind) VALUES (1, 1)"], "INSERT INTO ku (seen, kind) VALUES (1, 1)", False, {},
@@ -1837,8 +1837,10 @@ def test_a_key_that_tells_case_apart_keeps_both_rows(scratch_engine, script):
 
 
 # The other way, a key on text the source keeps as written takes MariaDB's NO PAD binary collation, which keeps
-# 'abc', 'ABC' and 'abc ' apart as the source does, and still refuses the same value twice. A key made on a column
-# an earlier statement declared has no place for the collation: refused by name.
+# 'abc', 'ABC' and 'abc ' apart as the source does, and still refuses the same value twice. A key made later on a
+# column an earlier statement declared (a dump's CREATE UNIQUE INDEX, ADD CONSTRAINT, ADD PRIMARY KEY) restates the
+# column with the collation first; one the text does not declare whole (a CHECK the restatement would lose) is
+# refused by name. A CHAR of an engine whose CHAR keeps trailing spaces is VARCHAR there, where CHAR pads.
 KEYS_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE)"),
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) PRIMARY KEY)"),
@@ -1858,11 +1860,24 @@ KEYS_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) UNIQUE);\nALTER TABLE kb ALTER COLUMN name SET NOT NULL"),
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) NOT NULL UNIQUE);\n"
                  "ALTER TABLE kb ALTER COLUMN name DROP NOT NULL"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name TEXT);\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (id, name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nALTER TABLE ONLY kb ADD CONSTRAINT kb_u UNIQUE (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) NOT NULL DEFAULT 'x');\nALTER TABLE kb ADD PRIMARY KEY (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name);\n"
+                 "ALTER TABLE kb ALTER COLUMN name TYPE VARCHAR(20)"),
+    ("sqlite", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("sqlite", "CREATE TABLE kb (id INTEGER, name CHAR(5) UNIQUE)"),
+    ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR);\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5), UNIQUE (name))"),
+    ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
 ]
 KEYS_REFUSED_INTO_MARIADB = [
-    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
-    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10));\nALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
-    ("sqlite", "CREATE TABLE kb (id INT, name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) CHECK (name <> ''));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) CHECK (name <> ''));\n"
+                 "ALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
 ]
 APART_ROWS = [(1, "abc"), (2, "ABC"), (3, "abc "), (4, "Abc")]
 
@@ -1914,6 +1929,83 @@ def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scra
 def test_a_key_on_text_declared_earlier_is_refused_into_mariadb(source, script):
     result = q.transpile(script, DIALECT[source], "mysql")
     assert not result["success"] and "text column name" in result["error"], result
+
+
+# A CHAR of an engine whose CHAR keeps trailing spaces is VARCHAR where CHAR pads them off: 'abc' and 'abc ' stay
+# two rows, in a key as out of one.
+CHAR_AS_WRITTEN = ["CREATE TABLE kb (id INT, name CHAR(5))", "CREATE TABLE kb (id INT, name CHAR(5) UNIQUE)",
+                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name CHAR(5)"]
+
+
+@pytest.mark.parametrize("target", ["postgres", "mysql"])
+@pytest.mark.parametrize("source", ["sqlite", "duckdb"])
+@pytest.mark.parametrize("script", CHAR_AS_WRITTEN)
+def test_a_char_that_keeps_trailing_spaces_keeps_them_on_the_target(scratch_engine, script, source, target):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kb (id, name) VALUES (1, 'abc'), (2, 'abc '), (3, 'ABC')")
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, name, LENGTH(name) FROM kb ORDER BY id")]
+    assert rows[source] == rows[target] == [(1, "abc", 3), (2, "abc ", 4), (3, "ABC", 3)], (rows, result["transpiled_sql"])
+
+
+# A key on a table the text does not make (a migration run on tables made before): whether its column holds text,
+# and so which rows the key refuses where one side's keys ignore letter case and trailing spaces, cannot be known,
+# so it is refused by name. Between engines whose keys agree it is translated, and holds the same rows.
+UNMADE_KEYS = ["CREATE UNIQUE INDEX ku ON k (name)", "ALTER TABLE k ADD CONSTRAINT k_u UNIQUE (name)",
+               "CREATE UNIQUE INDEX ku ON k (id, name)"]
+
+
+@pytest.mark.parametrize("source, target", [("mysql", "postgres"), ("mysql", "sqlite"), ("mysql", "duckdb"),
+                                            ("postgres", "mysql"), ("sqlite", "mysql"), ("duckdb", "mysql")])
+@pytest.mark.parametrize("statement", UNMADE_KEYS)
+def test_a_key_on_a_table_the_text_does_not_make_is_refused_where_keys_differ(source, target, statement):
+    result = q.transpile(statement, DIALECT[source], DIALECT[target])
+    assert not result["success"] and "of a table the text does not make" in result["error"], result
+
+
+@pytest.mark.parametrize("source, target", [("postgres", "duckdb"), ("postgres", "sqlite"), ("duckdb", "postgres"),
+                                            ("sqlite", "postgres")])
+@pytest.mark.parametrize("statement", [s for s in UNMADE_KEYS if s.startswith("CREATE")])
+def test_a_key_on_a_table_the_text_does_not_make_holds_where_keys_agree(scratch_engine, source, target, statement):
+    result = q.transpile(statement, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, statement), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script("CREATE TABLE k (id INT, name VARCHAR(10))")
+        engine.script(sql)
+        engine.script("INSERT INTO k VALUES (1, 'abc'), (1, 'ABC'), (1, 'abc ')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint"):
+            engine.script("INSERT INTO k VALUES (1, 'abc')")
+        rows[engine_name] = sorted(tuple(r) for r in engine.run("SELECT id, name FROM k"))
+    assert rows[source] == rows[target], rows
+
+
+# A MySQL dump locks each table around its rows: the locks keep other sessions out, and one session's rows are the
+# same without them where the target has no such statement. The count AUTO_INCREMENT = n sets has no form there:
+# refused by name.
+LOCKED_ROWS = ("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY, n VARCHAR(5));\nLOCK TABLES lt WRITE;\n"
+               "INSERT INTO lt (n) VALUES ('a'), ('b');\nUNLOCK TABLES;\nLOCK TABLE lt WRITE;\n"
+               "INSERT INTO lt (n) VALUES ('c');\nUNLOCK TABLES")
+
+
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb"])
+def test_table_locks_of_a_dump_leave_the_same_rows(scratch_engine, target):
+    rows = {}
+    result = q.transpile(LOCKED_ROWS, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    for engine_name, sql in (("mysql", LOCKED_ROWS), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, n FROM lt ORDER BY id")]
+    assert rows["mysql"] == rows[target] == [(1, "a"), (2, "b"), (3, "c")], rows
+    refused = q.transpile("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY);\nALTER TABLE lt AUTO_INCREMENT = 100",
+                          "mysql", DIALECT[target])
+    assert not refused["success"] and "AUTO_INCREMENT = n" in refused["error"], refused
 
 
 # A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no

@@ -66,7 +66,10 @@ ColumnDefinitions::ColumnDefinitions(DialectType source, DialectType target)
               !dialect_semantics(target).type_change_sets_nullability),
       source_resets_nullability_(dialect_semantics(source).type_change_sets_nullability),
       source_keys_blind_(dialect_semantics(source).text_keys_ignore_case &&
-                         !dialect_semantics(target).text_keys_ignore_case) {}
+                         !dialect_semantics(target).text_keys_ignore_case) {
+  if (!dialect_semantics(source).text_keys_ignore_case && dialect_semantics(target).text_keys_ignore_case)
+    key_collation_ = std::string(dialect_semantics(target).key_text_collation);
+}
 
 ColumnDefinitions::Column ColumnDefinitions::column_of(const ColumnDef& col) {
   Column c;
@@ -155,6 +158,66 @@ Error not_restated(const std::vector<std::string>& what, DialectType target) {
 }
 
 }  // namespace
+
+Result<std::vector<Expression>> ColumnDefinitions::collate_keys(Expression& statement, std::vector<std::string>& collated) {
+  using A = AlterTableAction;
+  using C = AlterColumnAction;
+  std::vector<Expression> before;
+  if (key_collation_.empty()) return before;
+  // The restatement of a key's column, where it needs one and the text declares it whole; a column
+  // not known whole is left to the key's own check, which refuses it by name.
+  const auto restated = [&](const TableRef& table, const Identifier& written) -> std::optional<A> {
+    const auto known = tables_.find(table_key(table));
+    if (known == tables_.end()) return std::nullopt;
+    const Identifier column = key_part_column(written);
+    const std::string n = folded(std::string_view(column.name));
+    const auto c = std::ranges::find_if(known->second, [&n](const Column& k) { return k.name == n; });
+    if (c == known->second.end() || !c->type || !key_text_column_type(*c->type)) return std::nullopt;
+    const auto holds = [&c](std::string_view what) { return std::ranges::find(c->unrestated, what) != c->unrestated.end(); };
+    if (c->collation || holds("COLLATE") || holds("CHARACTER SET")) {
+      collated.push_back(n);
+      return std::nullopt;
+    }
+    if (!c->unrestated.empty()) return std::nullopt;
+    c->collation = key_collation_;
+    c->text_key = true;
+    collated.push_back(n);
+    C::SetDataType restate;
+    restate.data_type = copy_of(*c->type);
+    char_type_as_written(restate.data_type, source_, target_);
+    restate.collate = c->collation;
+    restate.not_null = c->not_null;
+    if (c->default_) restate.default_ = copy_of(*c->default_);
+    restate.numbered = c->numbered;
+    return A(A::AlterColumn{column, C(std::move(restate)), false});
+  };
+  if (const CreateIndex* ix = statement.get_if<Kind::CreateIndex>()) {
+    if (!ix->unique) return before;
+    AlterTable first;
+    for (const IndexColumn& part : ix->columns)
+      if (!part.expression)
+        if (auto action = restated(ix->table, part.column)) first.actions.push_back(std::move(*action));
+    if (first.actions.empty()) return before;
+    CloneWork work;
+    clone_val(ix->table, first.name, work);
+    drain_clone(work);
+    before.push_back(Expression::make<Kind::AlterTable>(std::move(first)));
+    return before;
+  }
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter) return before;
+  std::vector<std::pair<std::size_t, A>> first;
+  for (std::size_t i = 0; i < alter->actions.size(); ++i) {
+    const auto* add = alter->actions[i].get_if<A::AddConstraint>();
+    const auto* columns = add ? unique_key_columns(add->_0) : nullptr;
+    if (!columns) continue;
+    for (const Identifier& written : *columns)
+      if (auto action = restated(alter->name, written)) first.emplace_back(i, std::move(*action));
+  }
+  for (auto it = first.rbegin(); it != first.rend(); ++it)
+    alter->actions.insert(alter->actions.begin() + static_cast<std::ptrdiff_t>(it->first), std::move(it->second));
+  return before;
+}
 
 Result<void> ColumnDefinitions::alter(AlterTable& alter, std::vector<Expression>& then) {
   using A = AlterTableAction;

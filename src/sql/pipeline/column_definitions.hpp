@@ -28,6 +28,12 @@ class ColumnDefinitions {
   // Fills each such change of type of the statement, then learns what the statement defines.
   // Gives the statements that must follow it on the target.
   Result<std::vector<Expression>> carry(Expression& statement);
+  // Into a target whose text keys ignore case (`key_text_collation`), a unique or primary key put
+  // later on a text column the text declared whole takes the collation a CREATE TABLE's key gives
+  // it: the column is restated with it first, in the same ALTER TABLE, or by the ALTER TABLE given
+  // back to run before a CREATE UNIQUE INDEX. `collated` gets the key's columns that are then
+  // collated (restated, or holding a collation of their own). Read before `carry`.
+  Result<std::vector<Expression>> collate_keys(Expression& statement, std::vector<std::string>& collated);
 
  private:
   struct Column {
@@ -61,6 +67,8 @@ class ColumnDefinitions {
   std::vector<std::string> binary_tables_;
   // The source's text keys ignore letter case and trailing spaces, the target's keep them.
   bool source_keys_blind_ = false;
+  // The other way: the collation a text key takes on the target, empty where none is needed.
+  std::string key_collation_;
 };
 
 // Where the source's numbered column goes on from the largest value a row gave it

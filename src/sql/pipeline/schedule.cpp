@@ -807,6 +807,17 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (statement.is(Kind::CreateIndex) || statement.is(Kind::DropIndex)) return;
     rowless_tables.clear();
   };
+  // Every table the text made (bare names, folded), whose keys' columns it may tell.
+  std::vector<std::string> made_tables;
+  const auto follow_made = [&](const Expression& statement) {
+    if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) made_tables.push_back(folded_table(made->name));
+    if (const AlterTable* alter = statement.get_if<Kind::AlterTable>())
+      for (const AlterTableAction& a : alter->actions)
+        if (const auto* renamed = a.get_if<AlterTableAction::RenameTable>()) made_tables.push_back(folded_table(renamed->_0));
+  };
+  const auto made_by_text = [&](const TableRef& table) {
+    return std::ranges::find(made_tables, folded_table(table)) != made_tables.end();
+  };
   // The columns and keys of the tables the text made, as its ALTERs leave them.
   std::map<std::string, pipeline::AlteredTable> shapes;
   const auto follow_shapes = [&](const Expression& statement) {
@@ -829,6 +840,9 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const auto finish = [&](Expression statement) -> Result<std::string> {
     if (auto formed = pipeline::index_and_column_forms_for_target(statement, s, t); !formed)
       return unexpected(std::move(formed).error());
+    std::vector<std::string> collated_keys;
+    auto collating = column_definitions.collate_keys(statement, collated_keys);
+    if (!collating) return unexpected(std::move(collating).error());
     auto carried = column_definitions.carry(statement);
     if (!carried) return unexpected(std::move(carried).error());
     pipeline::AlteredTable shape;
@@ -868,6 +882,10 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (pipeline::follow_alter(next, *altering)) shapes.erase(folded_table(altering->name));
       else shapes.insert_or_assign(folded_table(altering->name), std::move(next));
     }
+    shape.collated_keys = std::move(collated_keys);
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) shape.table_made = made_by_text(index->table);
+    if (altering) shape.table_made = made_by_text(altering->name);
+    follow_made(statement);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
@@ -881,6 +899,12 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     for (Expression& seq : numbering.before) {
       auto text = generate_statement_only(std::move(seq), env);
+      if (!text) return unexpected(std::move(text).error());
+      out.push_back(std::move(*text));
+    }
+    for (Expression& first : *collating) {
+      auto text = generic_pair ? generate_statement_only(std::move(first), env)
+                               : transpile_one_statement(std::move(first), env);
       if (!text) return unexpected(std::move(text).error());
       out.push_back(std::move(*text));
     }

@@ -57,6 +57,11 @@ Result<bool> checks_only_constraints(const AlterTable& alter, DialectType target
 }  // namespace
 
 Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target) {
+  if (const auto* command = statement.get_if<Kind::Command>();
+      command && dialect_semantics(source).table_locks_statement && !dialect_semantics(target).table_locks_statement) {
+    const std::string_view text(command->this_);
+    return starts_with_words(text, "LOCK TABLE") || starts_with_words(text, "UNLOCK TABLE");
+  }
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && dialect_semantics(source).constraints_switch_off)
     return checks_only_constraints(*alter, target);

@@ -234,10 +234,15 @@ Result<void> long_text_keys_kept(const CreateTable& table, DialectType target) {
 Result<void> long_text_keys_added(const AlterTable& alter, DialectType target) {
   if (!dialect_semantics(target).long_text_keys_refused) return {};
   const auto type_of = [&alter](std::string_view column) -> const DataType* {
-    for (const AlterTableAction& a : alter.actions)
+    for (const AlterTableAction& a : alter.actions) {
       if (const auto* add = a.get_if<AlterTableAction::AddColumn>();
           add && normalise::iequals(std::string_view(add->column.name.name), column))
         return &add->column.data_type;
+      // A column the same ALTER restates (with a key's collation, say) has the type it gives.
+      if (const auto* col = a.get_if<AlterTableAction::AlterColumn>();
+          col && normalise::iequals(std::string_view(col->name.name), column))
+        if (const auto* type = col->action.get_if<AlterColumnAction::SetDataType>()) return &type->data_type;
+    }
     if (alter.name.schema || alter.name.catalog) return nullptr;
     return normalise::created_column_type(std::string_view(alter.name.name.name), column);
   };
@@ -337,15 +342,34 @@ class TextKeys {
     return {};
   }
 
-  // A key on a column an earlier statement declared, whose collation is not seen here.
-  Result<void> earlier(const TableRef& table, const Identifier& column) const {
+  // A key on a column an earlier statement declared, whose collation is not seen here (unless the
+  // statement restates the column with the key's collation, or it holds its own).
+  Result<void> earlier(const TableRef& table, const Identifier& column, const std::vector<std::string>& collated) const {
     if (!differ() || table.schema || table.catalog) return {};
+    if (into_blind() && std::ranges::find(collated, lowered(column)) != collated.end()) return {};
     const DataType* type = normalise::created_column_type(std::string_view(table.name.name), std::string_view(column.name));
     if (!type || !key_text_type(*type)) return {};
     return refused(column, source_blind_ ? "source" : "target");
   }
 
+  // A key on a column of a table the text does not make: whether it holds text, and so which rows
+  // the key refuses on either side, cannot be known.
+  Result<void> unmade(const Identifier& column) const {
+    if (!differ()) return {};
+    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the column " + std::string(std::string_view(column.name)) +
+                                             " of a table the text does not make, which the " +
+                                             std::string(source_blind_ ? "source" : "target") +
+                                             " compares without letter case or trailing spaces where it holds text",
+                                         dialect_name(target_)));
+  }
+
  private:
+  static std::string lowered(const Identifier& column) {
+    std::string name(std::string_view(column.name));
+    for (char& c : name) c = quorlane::base::ascii_lower(c);
+    return name;
+  }
+
   Result<void> refused(const Identifier& column, std::string_view side) const {
     return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the text column " + std::string(std::string_view(column.name)) +
                                              ", which the " + std::string(side) +
@@ -407,7 +431,8 @@ Result<void> text_keys_kept(CreateTable& table, const TextKeys& keys) {
   return {};
 }
 
-Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
+Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const AlteredTable& altered) {
+  const std::vector<std::string>& collated = altered.collated_keys;
   if (!keys.differ()) return {};
   for (AlterTableAction& a : alter.actions)
     if (auto* add = a.get_if<AlterTableAction::AddColumn>();
@@ -432,7 +457,9 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
       if (keys.into_blind() && std::ranges::any_of(alter.actions, restated)) continue;
       if (added != alter.actions.end()) {
         if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
-      } else if (auto kept = keys.earlier(alter.name, part.column); !kept) {
+      } else if (!altered.table_made) {
+        return keys.unmade(part.column);
+      } else if (auto kept = keys.earlier(alter.name, part.column, collated); !kept) {
         return kept;
       }
     }
@@ -440,9 +467,22 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys) {
   return {};
 }
 
+// Where the source's CHAR holds text as written (`char_is_variable_text`) and the target's pads it,
+// a CHAR column is VARCHAR there: 'abc' and 'abc ' stay two values, a key's too.
+void char_as_written(DataType& type, DialectType source, DialectType target) {
+  if (!dialect_semantics(source).char_is_variable_text || dialect_semantics(target).char_is_variable_text) return;
+  if (const auto* fixed = type.get_if<DT::Char>()) type = DataType(DT::VarChar{fixed->length, false});
+}
+
 }  // namespace
 
 bool key_text_column_type(const DataType& type) { return key_text_type(type); }
+
+void char_type_as_written(DataType& type, DialectType source, DialectType target) { char_as_written(type, source, target); }
+
+Identifier key_part_column(const Identifier& written) { return key_part(written).column; }
+
+const std::vector<Identifier>* unique_key_columns(const TableConstraint& c) { return key_columns(c); }
 
 bool binary_text_collation(std::string_view collation) { return binary_collation(collation); }
 
@@ -993,9 +1033,14 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     auto made = index_for_target(*index, source, target);
     if (!made) return unexpected(std::move(made).error());
     if (index->unique)
-      for (const IndexColumn& c : index->columns)
-        if (auto kept = TextKeys(source, target).earlier(index->table, c.column); !kept)
+      for (const IndexColumn& c : index->columns) {
+        if (c.expression) continue;
+        const TextKeys keys(source, target);
+        if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys)
+                                           : keys.unmade(c.column);
+            !kept)
           return unexpected(std::move(kept).error());
+      }
     return after;
   }
   if (const Raw* raw = statement.get_if<Kind::Raw>()) {
@@ -1011,6 +1056,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       if (auto kept = key_duplicates_kept(c, target); !kept) return unexpected(std::move(kept).error());
       if (auto kept = constraint_rules_kept(c, target); !kept) return unexpected(std::move(kept).error());
     }
+    for (ColumnDef& col : table->columns) char_as_written(col.data_type, source, target);
     if (auto kept = long_text_keys_kept(*table, target); !kept) return unexpected(std::move(kept).error());
     if (auto kept = text_keys_kept(*table, TextKeys(source, target)); !kept) return unexpected(std::move(kept).error());
     for (ColumnDef& col : table->columns) {
@@ -1031,8 +1077,24 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   // Read before the actions are moved to the statements after.
   AlteredTable after_alter = altered;
   const bool names_can_refuse = follow_alter(after_alter, *alter);
+  for (AlterTableAction& a : alter->actions) {
+    if (auto* add = a.get_if<AlterTableAction::AddColumn>()) char_as_written(add->column.data_type, source, target);
+    auto* col = a.get_if<AlterTableAction::AlterColumn>();
+    auto* type = col ? col->action.get_if<AlterColumnAction::SetDataType>() : nullptr;
+    if (!type) continue;
+    char_as_written(type->data_type, source, target);
+    // A collation the source names, as the target names it (the key's own, written for the target, stays).
+    if (!type->collate || *type->collate == dialect_semantics(target).key_text_collation) continue;
+    const auto named = normalise::collation_on_target(std::string_view(*type->collate), source, target);
+    if (!named)
+      return unexpected(Error::unsupported("COLLATE " + *type->collate + " of a changed column", dialect_name(target)));
+    if (named->first.empty()) type->collate.reset();
+    else if (named->first != *type->collate)
+      type->collate = named->second && !generator_dialect_facts(target).alter_column_type_as_modify
+                          ? "\"" + named->first + "\""
+                          : named->first;
+  }
   if (auto kept = long_text_keys_added(*alter, target); !kept) return unexpected(std::move(kept).error());
-  if (auto kept = text_keys_added(*alter, TextKeys(source, target)); !kept) return unexpected(std::move(kept).error());
   // The target names a constraint the text leaves unnamed otherwise (or not at all): the source's
   // made-up name finds nothing there. Where ALTER TABLE adds no constraint, the keys made as indexes
   // are found by their names later.
@@ -1059,10 +1121,16 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("RENAME INDEX ") && !engine.alter_table_renames_index)
       return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
+    // The count a numbered column goes on from, set where the table's option sets it.
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>();
+        raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.numbering_rewound_by_table_option)
+      return unexpected(Error::unsupported("ALTER TABLE ... AUTO_INCREMENT = n", dialect_name(target)));
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)
       return unexpected(Error::unsupported("ALTER TABLE ... DROP PRIMARY KEY", dialect_name(target)));
   }
+  if (auto kept = text_keys_added(*alter, TextKeys(source, target), altered); !kept)
+    return unexpected(std::move(kept).error());
   if (engine.column_constraints_unnamed) {
     std::vector<AlterTableAction> actions;
     for (AlterTableAction& a : alter->actions) {

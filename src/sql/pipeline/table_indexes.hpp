@@ -28,6 +28,11 @@ struct AlteredTable {
   std::optional<std::vector<std::string>> columns;
   std::vector<std::string> key_names;
   bool primary_key = false;
+  // The text columns (lower-cased) a key the statement puts on them finds already collated for the
+  // target: restated with the key's collation before it, or holding a collation of their own.
+  std::vector<std::string> collated_keys;
+  // The text made the table (under any schema): false where its columns' types cannot be known.
+  bool table_made = true;
 };
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
@@ -54,6 +59,13 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
 std::vector<std::string> key_collated_columns(const CreateTable& table, DialectType source, DialectType target);
 std::optional<std::string> key_collation_for(const ColumnDef& col, DialectType source, DialectType target);
 bool key_text_column_type(const DataType& type);
+// A CHAR type as the target holds the source's: VARCHAR where the source keeps CHAR's text as
+// written (`char_is_variable_text`) and the target pads it.
+void char_type_as_written(DataType& type, DialectType source, DialectType target);
+// The column a key part names, without its leading-characters length or its order.
+Identifier key_part_column(const Identifier& written);
+// The columns a unique or primary key names as written, or none for another constraint.
+const std::vector<Identifier>* unique_key_columns(const TableConstraint& c);
 // The text columns a CREATE TABLE's unique or primary keys cover (lower-cased names), and whether a
 // collation, or the table's own, compares text as written (binary).
 std::vector<std::string> keyed_text_columns(const CreateTable& table);
