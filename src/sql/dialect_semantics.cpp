@@ -510,6 +510,7 @@ S build(DialectType d) {
   apply<std::string_view>(s, d, {{&S::key_text_collation, "utf8mb4_nopad_bin", {D::MySQL}}});
   apply<bool>(s, d, {{&S::char_is_variable_text, true, {D::DuckDB, D::SQLite}}});
   apply<bool>(s, d, {{&S::table_locks_statement, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::index_upkeep_switch, true, {D::MySQL}}});
   // MariaDB refuses CONSTRAINT n before a column's PRIMARY KEY, UNIQUE, NOT NULL and CHECK alike (the engine
   // runs); the other two read a column as MySQL does.
   apply<bool>(s, d, {{&S::column_constraints_unnamed, true, {D::MySQL, D::TiDB, D::SingleStore}}});

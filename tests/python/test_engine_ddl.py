@@ -1985,12 +1985,14 @@ def test_a_key_on_a_table_the_text_does_not_make_holds_where_keys_agree(scratch_
     assert rows[source] == rows[target], rows
 
 
-# A MySQL dump locks each table around its rows: the locks keep other sessions out, and one session's rows are the
-# same without them where the target has no such statement. The count AUTO_INCREMENT = n sets has no form there:
+# A MySQL dump locks each table around its rows and stops the upkeep of its indexes while they load: the locks keep
+# other sessions out, the indexes are kept again after, and one session's rows are the same without either where
+# the target has no such statement. The count AUTO_INCREMENT = n sets has no form there:
 # refused by name.
-LOCKED_ROWS = ("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY, n VARCHAR(5));\nLOCK TABLES lt WRITE;\n"
-               "INSERT INTO lt (n) VALUES ('a'), ('b');\nUNLOCK TABLES;\nLOCK TABLE lt WRITE;\n"
-               "INSERT INTO lt (n) VALUES ('c');\nUNLOCK TABLES")
+LOCKED_ROWS = ("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY, n VARCHAR(5), KEY lt_n (n));\nLOCK TABLES lt WRITE;\n"
+               "/*!40000 ALTER TABLE lt DISABLE KEYS */;\nINSERT INTO lt (n) VALUES ('a'), ('b');\n"
+               "/*!40000 ALTER TABLE `lt` ENABLE KEYS */;\nUNLOCK TABLES;\nLOCK TABLE lt WRITE;\n"
+               "ALTER TABLE lt DISABLE KEYS;\nINSERT INTO lt (n) VALUES ('c');\nALTER TABLE lt ENABLE KEYS;\nUNLOCK TABLES")
 
 
 @pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb"])

@@ -544,6 +544,13 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     return raw_action("AUTO_INCREMENT=" + join_tokens(from, position()));
   }
   if (check(TokenType::Replace)) return parse_alter_table_replace_partition();
+  // MySQL's switch of a table's index upkeep, as mysqldump writes it around each table's rows.
+  if ((check_word("DISABLE") || check_word("ENABLE")) && peek_at(1) && is_name_token(peek_at(1)->token_type) &&
+      parser::eq_word(peek_at(1)->text, "KEYS")) {
+    const bool disable = check_word("DISABLE");
+    skip(2);
+    return raw_action(disable ? "DISABLE KEYS" : "ENABLE KEYS");
+  }
   // PostgreSQL's change of owner, as pg_dump writes it after every table.
   if (check_word("OWNER") && peek_at(1) && peek_at(1)->token_type == TokenType::To) {
     skip(2);

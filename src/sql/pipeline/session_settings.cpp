@@ -1,5 +1,6 @@
 #include "sql/pipeline/session_settings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -62,6 +63,15 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
     const std::string_view text(command->this_);
     return starts_with_words(text, "LOCK TABLE") || starts_with_words(text, "UNLOCK TABLE");
   }
+  if (const auto* alter = statement.get_if<Kind::AlterTable>(); alter && !alter->actions.empty() &&
+                                                                 dialect_semantics(source).index_upkeep_switch &&
+                                                                 !dialect_semantics(target).index_upkeep_switch &&
+                                                                 std::ranges::all_of(alter->actions, [](const AlterTableAction& a) {
+                                                                   const auto* raw = a.get_if<AlterTableAction::Raw>();
+                                                                   return raw && (std::string_view(raw->sql) == "DISABLE KEYS" ||
+                                                                                  std::string_view(raw->sql) == "ENABLE KEYS");
+                                                                 }))
+    return true;
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && dialect_semantics(source).constraints_switch_off)
     return checks_only_constraints(*alter, target);
