@@ -1454,6 +1454,11 @@ TRUNCATE_FORMS = [
     ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE ONLY public.nt RESTART IDENTITY"),
     ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE nt * RESTART IDENTITY"),
     ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "TRUNCATE nt RESTART IDENTITY RESTRICT"),
+    # A DELETE or UPDATE of the table under its schema's name names it as made too, and keeps its count.
+    ("sqlite", "CREATE TABLE nt (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)", "DELETE FROM main.nt"),
+    ("sqlite", "CREATE TABLE nt (id INTEGER PRIMARY KEY AUTOINCREMENT, v TEXT)", "DELETE FROM main.nt WHERE v = 'b'"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "DELETE FROM public.nt WHERE v = 'a'"),
+    ("postgres", "CREATE TABLE nt (id SERIAL PRIMARY KEY, v TEXT)", "UPDATE public.nt SET v = 'z' WHERE v = 'a'"),
 ]
 
 

@@ -550,6 +550,16 @@ Result<std::optional<std::string>> GivenNumbers::ids_changed(const TableRef& ins
   return std::optional<std::string>{};
 }
 
+void GivenNumbers::name_as_made(Expression& statement) const {
+  TableRef* t = nullptr;
+  if (Insert* insert = statement.get_if<Kind::Insert>()) t = &insert->table;
+  else if (Update* update = statement.get_if<Kind::Update>()) t = &update->table;
+  else if (Delete* del = statement.get_if<Kind::Delete>()) t = &del->table;
+  if (t && t->schema && !t->catalog && std::ranges::find(made_, table_key(*t)) == made_.end() &&
+      std::ranges::find(made_, folded(std::string_view(t->name.name))) != made_.end())
+    t->schema.reset();
+}
+
 Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement) {
   Truncate* tr = statement.get_if<Kind::Truncate>();
   if (!tr || tr->target != TruncateTarget::Table) return std::optional<std::string>{};

@@ -98,6 +98,10 @@ class GivenNumbers {
   // DELETE FROM of its one table, and the statement that starts the count again where the source's
   // does for a numbered table the text made.
   Result<std::optional<std::string>> truncate(Expression& statement);
+  // The table an INSERT, UPDATE or DELETE writes, named by a schema where the text made it
+  // unqualified (and made no table of that name in the schema): named as made, since the
+  // target's schemas are not the source's (SQLite's main, PostgreSQL's public).
+  void name_as_made(Expression& statement) const;
   // Where the source numbers a 0 or a NULL given it and the target does not (it stores the 0,
   // refuses the NULL), an INSERT's id is written so the target numbers it too: a NULL of the
   // VALUES as DEFAULT; an id only the run tells (a column, a call, a SELECT's) with its 0 as NULL

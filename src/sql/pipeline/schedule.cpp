@@ -857,6 +857,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (!started) return unexpected(std::move(started).error());
     }
     if (auto held = given_numbers.transaction(statement); !held) return unexpected(std::move(held).error());
+    given_numbers.name_as_made(statement);
     auto truncated = given_numbers.truncate(statement);
     if (!truncated) return unexpected(std::move(truncated).error());
     if (auto named = given_numbers.name_columns_left_out(statement); !named) return unexpected(std::move(named).error());
