@@ -465,6 +465,77 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
     assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"
 
 
+# T-SQL reads no text of more than seven digits of a second (its types hold seven at most): a computed text of
+# eight or more is NULL, where each target's own cast would cut or round it to a value. One query per place over
+# texts of 0 to 10 digits, their ends and a 'T' between date and time; the reference is T-SQL's documented
+# reading (above), no engine running it here.
+LONG_FRACTION_TEXTS = tuple(
+    base + fraction
+    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59")
+    for fraction in ("", ".1", ".123456", ".1234564", ".12345678", ".123456789", ".00000000", ".99999999",
+                     ".1234567890", ".000000000"))
+LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),
+                       ("DATETIME2(3)", "datetime2", 3), ("TIME", "time", 7), ("TIME(6)", "time", 6))
+# Where the text is computed (a column, a join of texts, a choice, T-SQL's IIF), and where the cast stands (its
+# value, a test of it, a cast of it to a date).
+LONG_FRACTION_OPERANDS = ("t.s", "CONCAT(t.s, '')", "CASE WHEN t.id > 0 THEN t.s END", "IIF(t.id > 0, t.s, NULL)",
+                          "COALESCE(t.s, t.s)")
+LONG_FRACTION_PLACES = {
+    "value": ("SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id", lambda want: want),
+    "is-null": ("SELECT t.id, IIF({c} IS NULL, 0, 1) AS v FROM ({rows}) AS t ORDER BY t.id",
+                lambda want: 0 if want is None else 1),
+    "where": ("SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id", None),
+}
+
+
+def long_fraction_params():
+    for target in ENGINES:
+        for name, kind, digits in LONG_FRACTION_TYPES:
+            for form in ("TRY_CAST({x} AS {t})", "TRY_CONVERT({t}, {x}, 121)"):
+                if kind == "time" and "121" in form:
+                    continue
+                for operand in LONG_FRACTION_OPERANDS:
+                    for place in LONG_FRACTION_PLACES:
+                        if place != "value" and operand != "t.s":
+                            continue
+                        call = form.format(x=operand, t=name)
+                        marks = ()
+                        if target == "sqlite" and "CONCAT(" in call and "DATETIME" in call:
+                            marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite refuses T-SQL's CONCAT as a "
+                                                      "time of day put on day 0, naming CONCAT")
+                        yield pytest.param(target, call, kind, digits, place, marks=marks,
+                                           id=f"{target}-{call}-{place}")
+
+
+@pytest.mark.parametrize("target, call, kind, digits, place", long_fraction_params())
+def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, call, kind, digits, place):
+    texts = [x for x in LONG_FRACTION_TEXTS if not (digits == 7 and len(x.partition(".")[2]) == 7)]
+    rows = " UNION ALL ".join(f"SELECT {i + 1} AS id, '{x}' AS s" for i, x in enumerate(texts))
+    form, of = LONG_FRACTION_PLACES[place]
+    wants = [tsql(x.replace("T", " "), kind, digits) for x in texts]
+    if of is None:
+        want = [str(i + 1) for i, w in enumerate(wants) if w is None]
+    else:
+        want = [(str(i + 1), text_of(of(w))) for i, w in enumerate(wants)]
+    if kind == "date":  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
+        want = [(i, v[:10] if v and v.endswith(" 00:00:00") else v) for i, v in want] if of else want
+    sql = form.format(c=call, rows=rows)
+    r = q.transpile(sql, "tsql", target)
+    if not r["success"]:
+        # (PostgreSQL's cast stops on a text no form of which T-SQL's reading is known to share: refused by name)
+        assert target == "postgres" and re.search(r"TRY_CAST|TRY_CONVERT", r["error"]), r["error"]
+        return
+    out = r["transpiled_sql"][-1]
+    got = scratch_engine(target, "safe_casts").run(out)
+    if of is None:
+        got = [text_of(row[0]) for row in got]
+    else:
+        got = [(text_of(i), text_of(v)) for i, v in got]
+        if kind == "date":
+            got = [(i, v[:10] if v and v.endswith(" 00:00:00") else v) for i, v in got]
+    assert got == want, f"{sql} -> {out}"
+
+
 # A safe cast inside a statement that changes data: MariaDB's CAST of a text that is no date gives NULL in a
 # query but stops an INSERT, UPDATE or DELETE (strict mode), so a safe cast written as that CAST there is no
 # translation. The number casts are written guarded, which reads only texts that convert, and run.

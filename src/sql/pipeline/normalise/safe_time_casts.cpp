@@ -613,6 +613,21 @@ Expression like_text(const Expression& x, std::string_view pattern) {
   return Expression::make<Kind::Like>(std::move(op));
 }
 
+// Targets without regular expressions: a run of digits is matched by GLOB's character classes.
+constexpr DialectSet kTextPatternsByGlob = DialectSet::of(DialectType::SQLite);
+
+// Whether the text x (a text already) carries more than `most` digits of a second after its seconds (of one digit or two).
+// A LIKE cannot tell a digit from an offset's sign or a blank after it, so the digits are matched as digits.
+Expression more_digits_of_second(const Expression& x, std::uint32_t most, DialectType target) {
+  if (kTextPatternsByGlob.has(target)) {
+    std::string run;
+    for (std::uint32_t i = 0; i <= most; ++i) run += "[0-9]";
+    return paren(binary<Kind::Or>(binary<Kind::Glob>(x.clone(), str_lit("*[0-9]:[0-9]." + run + "*")),
+                                  binary<Kind::Glob>(x.clone(), str_lit("*[0-9]:[0-9][0-9]." + run + "*"))));
+  }
+  return regexp_like_of(x.clone(), str_lit("[0-9]:[0-9]{1,2}[.][0-9]{" + std::to_string(most + 1) + "}"), std::nullopt);
+}
+
 Expression any_of(std::vector<Expression> conditions) {
   Expression out = paren(std::move(conditions.front()));
   for (std::size_t i = 1; i < conditions.size(); ++i) out = binary<Kind::Or>(std::move(out), paren(std::move(conditions[i])));
@@ -675,6 +690,10 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       !(own && own->dateless_text == DatelessText::Null))
     no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
   if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  // More digits than any type of the source reads, which the target's cast takes (cut or rounded): no value.
+  if (r.long_fractions_null && !(own && own->long_fractions_null) &&
+      !(type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly))
+    no_value.push_back(more_digits_of_second(trimmed, r.most_digits, target));
   // Digits alone, where no form of them is a value of the source's (MariaDB reads '20240105' as a
   // date, and as a time through it): every digit taken out leaves nothing.
   auto digits_alone = [](const SafeCastReading& of) {
