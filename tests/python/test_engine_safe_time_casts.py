@@ -472,10 +472,11 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
 LONG_FRACTION_TEXTS = tuple(
     base + fraction
     for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59")
-    for fraction in ("", ".1", ".123456", ".1234564", ".12345678", ".123456789", ".00000000", ".99999999",
-                     ".1234567890", ".000000000"))
+    for fraction in ("", ".1", ".5", ".995", ".123456", ".1234564", ".12345678", ".123456789", ".00000000",
+                     ".99999999", ".1234567890", ".000000000"))
 LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),
-                       ("DATETIME2(3)", "datetime2", 3), ("TIME", "time", 7), ("TIME(6)", "time", 6))
+                       ("DATETIME2(3)", "datetime2", 3), ("DATETIME2(2)", "datetime2", 2), ("DATETIME2(0)", "datetime2", 0),
+                       ("TIME", "time", 7), ("TIME(6)", "time", 6), ("TIME(3)", "time", 3))
 # Where the text is computed (a column, a join of texts, a choice, T-SQL's IIF), and where the cast stands (its
 # value, a test of it, a cast of it to a date).
 LONG_FRACTION_OPERANDS = ("t.s", "CONCAT(t.s, '')", "CASE WHEN t.id > 0 THEN t.s END", "IIF(t.id > 0, t.s, NULL)",
@@ -500,6 +501,9 @@ def long_fraction_params():
                             continue
                         call = form.format(x=operand, t=name)
                         marks = ()
+                        if target == "sqlite" and "TIME(3)" in call:
+                            marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's TIME of fewer digits than "
+                                                      "six is refused, and the refusal names no safe cast")
                         if target == "sqlite" and "CONCAT(" in call and "DATETIME" in call:
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite refuses T-SQL's CONCAT as a "
                                                       "time of day put on day 0, naming CONCAT")
