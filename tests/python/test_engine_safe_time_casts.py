@@ -476,7 +476,9 @@ LONG_FRACTION_TEXTS = tuple(
                      ".99999999", ".1234567890", ".000000000"))
 LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),
                        ("DATETIME2(3)", "datetime2", 3), ("DATETIME2(2)", "datetime2", 2), ("DATETIME2(0)", "datetime2", 0),
-                       ("TIME", "time", 7), ("TIME(6)", "time", 6), ("TIME(3)", "time", 3))
+                       ("TIME", "time", 7), ("TIME(6)", "time", 6), ("TIME(3)", "time", 3),
+                       # (a moment and its offset: of a text with none, the moment as written, as DATETIME2 reads it)
+                       ("DATETIMEOFFSET", "datetime2", 7), ("DATETIMEOFFSET(2)", "datetime2", 2))
 # Where the text is computed (a column, a join of texts, a choice, T-SQL's IIF), and where the cast stands (its
 # value, a test of it, a cast of it to a date).
 LONG_FRACTION_OPERANDS = ("t.s", "CONCAT(t.s, '')", "CASE WHEN t.id > 0 THEN t.s END", "IIF(t.id > 0, t.s, NULL)",
@@ -487,6 +489,13 @@ LONG_FRACTION_PLACES = {
                 lambda want: 0 if want is None else 1),
     "where": ("SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id", None),
 }
+
+
+# The refusals by name that stand for a value: PostgreSQL's cast stops on a text no form of which T-SQL's reading
+# is known to share, SQLite holds no moment with an offset; and every target's zoned cast holds six digits, so one
+# of fewer (DATETIMEOFFSET(2)) of a computed text is refused.
+LONG_FRACTION_REFUSALS = {("postgres", "TRY_CAST"): "TRY_CAST", ("postgres", "TRY_CONVERT"): "TRY_CONVERT",
+                          ("sqlite", "TRY_CAST"): "time zone", ("sqlite", "TRY_CONVERT"): "time zone"}
 
 
 def long_fraction_params():
@@ -504,7 +513,7 @@ def long_fraction_params():
                         if target == "sqlite" and "TIME(3)" in call:
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's TIME of fewer digits than "
                                                       "six is refused, and the refusal names no safe cast")
-                        if target == "sqlite" and "CONCAT(" in call and "DATETIME" in call:
+                        if target == "sqlite" and "CONCAT(" in call and "DATETIME2" in call:
                             marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite refuses T-SQL's CONCAT as a "
                                                       "time of day put on day 0, naming CONCAT")
                         yield pytest.param(target, call, kind, digits, place, marks=marks,
@@ -526,8 +535,8 @@ def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, 
     sql = form.format(c=call, rows=rows)
     r = q.transpile(sql, "tsql", target)
     if not r["success"]:
-        # (PostgreSQL's cast stops on a text no form of which T-SQL's reading is known to share: refused by name)
-        assert target == "postgres" and re.search(r"TRY_CAST|TRY_CONVERT", r["error"]), r["error"]
+        assert re.search(LONG_FRACTION_REFUSALS.get((target, call.partition("(")[0]), r"\b\B")
+                         if "DATETIMEOFFSET(" not in call else r"offset of \d digits", r["error"]), r["error"]
         return
     out = r["transpiled_sql"][-1]
     got = scratch_engine(target, "safe_casts").run(out)
@@ -538,6 +547,27 @@ def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, 
         if kind == "date":
             got = [(i, v[:10] if v and v.endswith(" 00:00:00") else v) for i, v in got]
     assert got == want, f"{sql} -> {out}"
+
+
+# The same reading of a literal moment with an offset: more than seven digits of a second is NULL; a type of fewer
+# digits than six keeps a text of no more than it names (the targets' zoned casts round to six), else is refused.
+ZONED_LITERALS = (("DATETIMEOFFSET", "2024-02-29 10:30:00.12345678+05:30", None),
+                  ("DATETIMEOFFSET", "2024-02-29 10:30:00.123456789 -08:00", None),
+                  ("DATETIMEOFFSET(2)", "2024-12-31T23:59:59.1234567890+00:00", None),
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.12", "2024-02-29 10:30:00.12"),
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.125", "REFUSED"))
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("form", ("TRY_CAST('{v}' AS {t})", "TRY_CONVERT({t}, '{v}', 121)"))
+@pytest.mark.parametrize("name, text, want", ZONED_LITERALS)
+def test_tsql_zoned_literals_past_their_digits(scratch_engine, target, form, name, text, want):
+    sql = "SELECT " + form.format(v=text, t=name) + " AS v"
+    r = q.transpile(sql, "tsql", target)
+    if want == "REFUSED" or not r["success"]:
+        assert not r["success"] and re.search(r"offset of 2 digits" if want == "REFUSED" else r"TRY_C|time zone", r["error"]), r
+        return
+    assert engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1]) == text_of(want), r["transpiled_sql"]
 
 
 # A safe cast inside a statement that changes data: MariaDB's CAST of a text that is no date gives NULL in a

@@ -1208,6 +1208,63 @@ std::optional<Expression> safe_cast_of_call(Expression& node, DialectType source
   return std::nullopt;
 }
 
+// A source's type of a moment and its offset, by name, with the digits of a second it holds unnamed.
+struct ZonedType {
+  DialectSet sources;
+  std::string_view name;
+  std::uint32_t digits;
+};
+constexpr ZonedType kZonedTypes[] = {{kTsqlFamily, "DATETIMEOFFSET", 7}};
+
+// The digits of a second a source's zoned type holds (named, or its own): nothing for another type.
+std::optional<std::uint32_t> zoned_type_digits(const DataType& t, DialectType source) {
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return std::nullopt;
+  std::string_view name = custom->name;
+  std::optional<std::uint32_t> digits;
+  if (const std::size_t open = name.find('('); open != std::string_view::npos && name.back() == ')') {
+    const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
+    if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
+    digits = static_cast<std::uint32_t>(inside[0] - '0');
+    name = name.substr(0, open);
+  }
+  for (const ZonedType& z : kZonedTypes)
+    if (z.sources.has(source) && iequals(name, z.name)) return digits.value_or(z.digits);
+  return std::nullopt;
+}
+
+// A source's timestamp with an offset whose value is not worked out here (T-SQL's DATETIMEOFFSET), where a
+// text of more digits of a second than the source reads is no value: such a text is NULL, checked on each row
+// for a computed one. The targets' zoned casts hold six digits, so one of fewer names digits they do not round
+// to: refused by name, but for a literal that has no more.
+Result<Expression> zoned_past_digits(Expression node, const Expression& value, const DataType& null_type, std::uint32_t digits,
+                                     const SafeCastReading& r, DialectType source, DialectType target,
+                                     const std::vector<const void*>& timed, const ReadCasts& read) {
+  if (!kComputedTextChecks.has(target)) return node;
+  // An ISO style reads the text as the cast of no style does.
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
+  if (const CompactText* text = string_text(value)) {
+    const std::optional<WrittenMoment> written = written_moment(text->view());
+    if (written && written->fraction.size() > r.most_digits) return cast_node(null_node(), deep_copy(null_type));
+    if (digits >= 6 || (written && written->fraction.size() <= digits)) return node;
+  } else if (digits >= 6) {
+    TimeType type;
+    type.instant = true;
+    const TextCheck check = computed_text(value, source, target, timed, type, r, read);
+    if (check == TextCheck::None) return node;
+    if (check == TextCheck::Checked) {
+      const Expression trimmed =
+          call("TRIM", args_of(without_parens(value).is(Kind::Column) ? cast_node(value.clone(), DataType(DT::VarChar{})) : value.clone()));
+      std::vector<std::pair<Expression, Expression>> whens;
+      whens.emplace_back(more_digits_of_second(trimmed, r.most_digits, target), cast_node(null_node(), deep_copy(null_type)));
+      return case_node(std::nullopt, std::move(whens), std::move(node));
+    }
+  }
+  return unexpected(Error::unsupported(safe_cast_name(node) + " to a timestamp with an offset of " + std::to_string(digits) +
+                                           " digits of a second, of a text that may carry more",
+                                       dialect_name(target)));
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
                                        const std::vector<const void*>& timed, ReadCasts& read, std::size_t depth = 0) {
   const SafeCastReading* r = reading_of(source);
@@ -1228,6 +1285,8 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   const CompactText* text = value ? string_text(*value) : nullptr;
   if (!to || !value) return node;
   const std::optional<TimeType> type = time_type_of(*to, *r, source);
+  if (const std::optional<std::uint32_t> zoned = type ? std::nullopt : zoned_type_digits(*to, source); zoned && r->long_fractions_null)
+    return zoned_past_digits(std::move(node), *value, *to, *zoned, *r, source, target, timed, read);
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
