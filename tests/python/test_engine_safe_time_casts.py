@@ -1430,17 +1430,23 @@ LONG_YEAR_PLACES = {
     "max": "SELECT CAST(MAX({c}) AS VARCHAR), COUNT({c}) FROM ({rows}) AS t",
     "computed": "SELECT t.id, CAST(TRY_CAST(CONCAT(t.s, '') AS {t}) AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
 }
-# (a year of six digits: both hold it as a DATE, PostgreSQL's pattern reads five)
-LONG_YEAR_LEFT = ("100000-01-01", "0123456-06-07")
+# Years of six digits, which both hold as a DATE (their timestamps end at other moments of year 294247): leap
+# years by the 4, 100 and 400 rule, zeros before the year, a time after the date.
+SIX_DIGIT_YEAR_TEXTS = ("100000-01-01", "0123456-06-07", "100004-02-29", "100100-02-29", "120000-02-29", "999999-12-31",
+                        "123456-06-31", "123456-06-07 10:30:00", "2024-02-29")
+LONG_YEAR_LEFT = ("100000-01-01", "123456-06-07 10:30:00")
 
 
 def long_year_params():
     for name in ("DATE", "TIMESTAMP", "TIMESTAMPTZ", "TIME"):
         for place in (*LONG_YEAR_PLACES, "literal"):
             yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
+    for place in (*LONG_YEAR_PLACES, "literal"):
+        yield pytest.param("DATE", place, SIX_DIGIT_YEAR_TEXTS, id=f"DATE-six-digit-years-{place}")
     for text in LONG_YEAR_LEFT:
-        yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(
-            strict=True, reason="a year of six digits: PostgreSQL gives NULL"))
+        yield pytest.param("TIMESTAMP", "select", (text,), id=f"TIMESTAMP-left-{text}", marks=pytest.mark.xfail(
+            strict=True, reason="issue 89: a year of six digits as a TIMESTAMP: PostgreSQL gives NULL (its guard reads "
+                                "five, short of the two engines' different ends of year 294247)"))
 
 
 @pytest.mark.parametrize("name, place, texts", long_year_params())

@@ -488,8 +488,12 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   // (A source whose years run past 9999 reads one of five digits as both read it: every type of either
   // holds the years to 99999.)
   const std::string zeros = r.years_past_9999 ? "0*" : "";
-  const std::string long_year = r.years_past_9999 ? "|[1-9][0-9]{4}" : "";
-  const std::string long_leap = r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" : "";
+  // (A DATE of either holds a year of six digits too; their timestamps end at other moments of year 294247.)
+  const bool six_digit_years = r.years_past_9999 && type.clock == Clock::Date;
+  const std::string long_year = r.years_past_9999 ? (six_digit_years ? "|[1-9][0-9]{4,5}" : "|[1-9][0-9]{4}") : "";
+  const std::string six_digit_leap = six_digit_years ? "|[1-9][0-9]{3}(0[48]|[2468][048]|[13579][26])|[1-9][0-9]([02468][048]|[13579][26])00" : "";
+  const std::string long_leap =
+      r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" + six_digit_leap : "";
   const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
   const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
   auto date_by = [&](const std::string& sep) {
