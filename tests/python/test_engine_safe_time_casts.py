@@ -467,11 +467,11 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
 
 # T-SQL reads no text of more than seven digits of a second (its types hold seven at most): a computed text of
 # eight or more is NULL, where each target's own cast would cut or round it to a value. One query per place over
-# texts of 0 to 10 digits, their ends and a 'T' between date and time; the reference is T-SQL's documented
-# reading (above), no engine running it here.
+# texts of 0 to 10 digits, their ends, a 'T' between date and time and blanks before (past 30 characters, which
+# T-SQL's VARCHAR holds unnamed); the reference is T-SQL's documented reading (above), no engine running it here.
 LONG_FRACTION_TEXTS = tuple(
     base + fraction
-    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59")
+    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59", "    2024-02-29 10:30:00")
     for fraction in ("", ".1", ".5", ".995", ".123456", ".1234564", ".12345678", ".123456789", ".00000000",
                      ".99999999", ".1234567890", ".000000000"))
 LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),

@@ -620,8 +620,9 @@ Expression like_text(const Expression& x, std::string_view pattern) {
 // Targets without regular expressions: a run of digits is matched by GLOB's character classes.
 constexpr DialectSet kTextPatternsByGlob = DialectSet::of(DialectType::SQLite);
 
-// Whether the text x (a text already) carries more than `most` digits of a second after its seconds (of one digit or two).
-// A LIKE cannot tell a digit from an offset's sign or a blank after it, so the digits are matched as digits.
+// Whether the text x (of any length: a cast to a text of a few characters would cut the digits off) carries
+// more than `most` digits of a second after its seconds (of one digit or two). A LIKE cannot tell a digit
+// from an offset's sign or a blank after it, so the digits are matched as digits.
 Expression more_digits_of_second(const Expression& x, std::uint32_t most, DialectType target) {
   if (kTextPatternsByGlob.has(target)) {
     std::string run;
@@ -697,7 +698,7 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
   // More digits than any type of the source reads, which the target's cast takes (cut or rounded): no value.
   if (r.long_fractions_null && !(own && own->long_fractions_null) &&
       !(type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly))
-    no_value.push_back(more_digits_of_second(trimmed, r.most_digits, target));
+    no_value.push_back(more_digits_of_second(text_of(x.clone()), r.most_digits, target));
   // Digits alone, where no form of them is a value of the source's (MariaDB reads '20240105' as a
   // date, and as a time through it): every digit taken out leaves nothing.
   auto digits_alone = [](const SafeCastReading& of) {
@@ -1257,10 +1258,8 @@ Result<Expression> zoned_past_digits(Expression node, const Expression& value, c
     const TextCheck check = computed_text(value, source, target, timed, type, r, read);
     if (check == TextCheck::None) return node;
     if (check == TextCheck::Checked) {
-      const Expression trimmed =
-          call("TRIM", args_of(without_parens(value).is(Kind::Column) ? cast_node(value.clone(), DataType(DT::VarChar{})) : value.clone()));
       std::vector<std::pair<Expression, Expression>> whens;
-      whens.emplace_back(more_digits_of_second(trimmed, r.most_digits, target), cast_node(null_node(), deep_copy(null_type)));
+      whens.emplace_back(more_digits_of_second(text_of(value.clone()), r.most_digits, target), cast_node(null_node(), deep_copy(null_type)));
       return case_node(std::nullopt, std::move(whens), std::move(node));
     }
   }
