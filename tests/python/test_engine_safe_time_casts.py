@@ -511,10 +511,10 @@ def long_fraction_params():
                         call = form.format(x=operand, t=name)
                         marks = ()
                         if target == "sqlite" and "TIME(3)" in call:
-                            marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite's TIME of fewer digits than "
+                            marks = pytest.mark.xfail(strict=True, reason="SQLite's TIME of fewer digits than "
                                                       "six is refused, and the refusal names no safe cast")
                         if target == "sqlite" and "CONCAT(" in call and "DATETIME2" in call:
-                            marks = pytest.mark.xfail(strict=True, reason="issue 89: SQLite refuses T-SQL's CONCAT as a "
+                            marks = pytest.mark.xfail(strict=True, reason="SQLite refuses T-SQL's CONCAT as a "
                                                       "time of day put on day 0, naming CONCAT")
                         yield pytest.param(target, call, kind, digits, place, marks=marks,
                                            id=f"{target}-{call}-{place}")
@@ -1445,7 +1445,7 @@ def long_year_params():
         yield pytest.param("DATE", place, SIX_DIGIT_YEAR_TEXTS, id=f"DATE-six-digit-years-{place}")
     for text in LONG_YEAR_LEFT:
         yield pytest.param("TIMESTAMP", "select", (text,), id=f"TIMESTAMP-left-{text}", marks=pytest.mark.xfail(
-            strict=True, reason="issue 89: a year of six digits as a TIMESTAMP: PostgreSQL gives NULL (its guard reads "
+            strict=True, reason="a year of six digits as a TIMESTAMP: PostgreSQL gives NULL (its guard reads "
                                 "five, short of the two engines' different ends of year 294247)"))
 
 
