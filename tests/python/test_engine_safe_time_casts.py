@@ -465,6 +465,111 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
     assert got == want, f"{sql} -> {out} gives {got!r}, the source {want!r}"
 
 
+# T-SQL reads no text of more than seven digits of a second (its types hold seven at most): a computed text of
+# eight or more is NULL, where each target's own cast would cut or round it to a value. One query per place over
+# texts of 0 to 10 digits, their ends, a 'T' between date and time and blanks before (past 30 characters, which
+# T-SQL's VARCHAR holds unnamed); the reference is T-SQL's documented reading (above), no engine running it here.
+LONG_FRACTION_TEXTS = tuple(
+    base + fraction
+    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59", "    2024-02-29 10:30:00")
+    for fraction in ("", ".1", ".5", ".995", ".123456", ".1234564", ".12345678", ".123456789", ".00000000",
+                     ".99999999", ".1234567890", ".000000000"))
+LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),
+                       ("DATETIME2(3)", "datetime2", 3), ("DATETIME2(2)", "datetime2", 2), ("DATETIME2(0)", "datetime2", 0),
+                       ("TIME", "time", 7), ("TIME(6)", "time", 6), ("TIME(3)", "time", 3),
+                       # (a moment and its offset: of a text with none, the moment as written, as DATETIME2 reads it)
+                       ("DATETIMEOFFSET", "datetime2", 7), ("DATETIMEOFFSET(2)", "datetime2", 2))
+# Where the text is computed (a column, a join of texts, a choice, T-SQL's IIF), and where the cast stands (its
+# value, a test of it, a cast of it to a date).
+LONG_FRACTION_OPERANDS = ("t.s", "CONCAT(t.s, '')", "CASE WHEN t.id > 0 THEN t.s END", "IIF(t.id > 0, t.s, NULL)",
+                          "COALESCE(t.s, t.s)")
+LONG_FRACTION_PLACES = {
+    "value": ("SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id", lambda want: want),
+    "is-null": ("SELECT t.id, IIF({c} IS NULL, 0, 1) AS v FROM ({rows}) AS t ORDER BY t.id",
+                lambda want: 0 if want is None else 1),
+    "where": ("SELECT t.id FROM ({rows}) AS t WHERE {c} IS NULL ORDER BY t.id", None),
+}
+
+
+# The refusals by name that stand for a value: PostgreSQL's cast stops on a text no form of which T-SQL's reading
+# is known to share, SQLite holds no moment with an offset; and every target's zoned cast holds six digits, so one
+# of fewer (DATETIMEOFFSET(2)) of a computed text is refused.
+LONG_FRACTION_REFUSALS = {("postgres", "TRY_CAST"): "TRY_CAST", ("postgres", "TRY_CONVERT"): "TRY_CONVERT",
+                          ("sqlite", "TRY_CAST"): "time zone", ("sqlite", "TRY_CONVERT"): "time zone"}
+
+
+def long_fraction_params():
+    for target in ENGINES:
+        for name, kind, digits in LONG_FRACTION_TYPES:
+            for form in ("TRY_CAST({x} AS {t})", "TRY_CONVERT({t}, {x}, 121)"):
+                if kind == "time" and "121" in form:
+                    continue
+                for operand in LONG_FRACTION_OPERANDS:
+                    for place in LONG_FRACTION_PLACES:
+                        if place != "value" and operand != "t.s":
+                            continue
+                        call = form.format(x=operand, t=name)
+                        marks = ()
+                        if target == "sqlite" and "TIME(3)" in call:
+                            marks = pytest.mark.xfail(strict=True, reason="SQLite's TIME of fewer digits than "
+                                                      "six is refused, and the refusal names no safe cast")
+                        if target == "sqlite" and "CONCAT(" in call and "DATETIME2" in call:
+                            marks = pytest.mark.xfail(strict=True, reason="SQLite refuses T-SQL's CONCAT as a "
+                                                      "time of day put on day 0, naming CONCAT")
+                        yield pytest.param(target, call, kind, digits, place, marks=marks,
+                                           id=f"{target}-{call}-{place}")
+
+
+@pytest.mark.parametrize("target, call, kind, digits, place", long_fraction_params())
+def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, call, kind, digits, place):
+    texts = [x for x in LONG_FRACTION_TEXTS if not (digits == 7 and len(x.partition(".")[2]) == 7)]
+    rows = " UNION ALL ".join(f"SELECT {i + 1} AS id, '{x}' AS s" for i, x in enumerate(texts))
+    form, of = LONG_FRACTION_PLACES[place]
+    wants = [tsql(x.replace("T", " "), kind, digits) for x in texts]
+    if of is None:
+        want = [str(i + 1) for i, w in enumerate(wants) if w is None]
+    else:
+        want = [(str(i + 1), text_of(of(w))) for i, w in enumerate(wants)]
+    if kind == "date":  # a DATE that the target writes as a midnight (SQLite's date text, MariaDB's)
+        want = [(i, v[:10] if v and v.endswith(" 00:00:00") else v) for i, v in want] if of else want
+    sql = form.format(c=call, rows=rows)
+    r = q.transpile(sql, "tsql", target)
+    if not r["success"]:
+        assert re.search(LONG_FRACTION_REFUSALS.get((target, call.partition("(")[0]), r"\b\B")
+                         if "DATETIMEOFFSET(" not in call else r"offset of \d digits", r["error"]), r["error"]
+        return
+    out = r["transpiled_sql"][-1]
+    got = scratch_engine(target, "safe_casts").run(out)
+    if of is None:
+        got = [text_of(row[0]) for row in got]
+    else:
+        got = [(text_of(i), text_of(v)) for i, v in got]
+        if kind == "date":
+            got = [(i, v[:10] if v and v.endswith(" 00:00:00") else v) for i, v in got]
+    assert got == want, f"{sql} -> {out}"
+
+
+# The same reading of a literal moment with an offset: more than seven digits of a second is NULL; a type of fewer
+# digits than six keeps a text of no more than it names (the targets' zoned casts round to six), else is refused.
+ZONED_LITERALS = (("DATETIMEOFFSET", "2024-02-29 10:30:00.12345678+05:30", None),
+                  ("DATETIMEOFFSET", "2024-02-29 10:30:00.123456789 -08:00", None),
+                  ("DATETIMEOFFSET(2)", "2024-12-31T23:59:59.1234567890+00:00", None),
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.12", "2024-02-29 10:30:00.12"),
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.125", "REFUSED"))
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("form", ("TRY_CAST('{v}' AS {t})", "TRY_CONVERT({t}, '{v}', 121)"))
+@pytest.mark.parametrize("name, text, want", ZONED_LITERALS)
+def test_tsql_zoned_literals_past_their_digits(scratch_engine, target, form, name, text, want):
+    sql = "SELECT " + form.format(v=text, t=name) + " AS v"
+    r = q.transpile(sql, "tsql", target)
+    if want == "REFUSED" or not r["success"]:
+        assert not r["success"] and re.search(r"offset of 2 digits" if want == "REFUSED" else r"TRY_C|time zone", r["error"]), r
+        return
+    assert engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1]) == text_of(want), r["transpiled_sql"]
+
+
 # A safe cast inside a statement that changes data: MariaDB's CAST of a text that is no date gives NULL in a
 # query but stops an INSERT, UPDATE or DELETE (strict mode), so a safe cast written as that CAST there is no
 # translation. The number casts are written guarded, which reads only texts that convert, and run.
@@ -1325,17 +1430,23 @@ LONG_YEAR_PLACES = {
     "max": "SELECT CAST(MAX({c}) AS VARCHAR), COUNT({c}) FROM ({rows}) AS t",
     "computed": "SELECT t.id, CAST(TRY_CAST(CONCAT(t.s, '') AS {t}) AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
 }
-# (a year of six digits: both hold it as a DATE, PostgreSQL's pattern reads five)
-LONG_YEAR_LEFT = ("100000-01-01", "0123456-06-07")
+# Years of six digits, which both hold as a DATE (their timestamps end at other moments of year 294247): leap
+# years by the 4, 100 and 400 rule, zeros before the year, a time after the date.
+SIX_DIGIT_YEAR_TEXTS = ("100000-01-01", "0123456-06-07", "100004-02-29", "100100-02-29", "120000-02-29", "999999-12-31",
+                        "123456-06-31", "123456-06-07 10:30:00", "2024-02-29")
+LONG_YEAR_LEFT = ("100000-01-01", "123456-06-07 10:30:00")
 
 
 def long_year_params():
     for name in ("DATE", "TIMESTAMP", "TIMESTAMPTZ", "TIME"):
         for place in (*LONG_YEAR_PLACES, "literal"):
             yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
+    for place in (*LONG_YEAR_PLACES, "literal"):
+        yield pytest.param("DATE", place, SIX_DIGIT_YEAR_TEXTS, id=f"DATE-six-digit-years-{place}")
     for text in LONG_YEAR_LEFT:
-        yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(
-            strict=True, reason="a year of six digits: PostgreSQL gives NULL"))
+        yield pytest.param("TIMESTAMP", "select", (text,), id=f"TIMESTAMP-left-{text}", marks=pytest.mark.xfail(
+            strict=True, reason="a year of six digits as a TIMESTAMP: PostgreSQL gives NULL (its guard reads "
+                                "five, short of the two engines' different ends of year 294247)"))
 
 
 @pytest.mark.parametrize("name, place, texts", long_year_params())

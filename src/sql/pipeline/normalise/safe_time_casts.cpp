@@ -488,8 +488,12 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
   // (A source whose years run past 9999 reads one of five digits as both read it: every type of either
   // holds the years to 99999.)
   const std::string zeros = r.years_past_9999 ? "0*" : "";
-  const std::string long_year = r.years_past_9999 ? "|[1-9][0-9]{4}" : "";
-  const std::string long_leap = r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" : "";
+  // (A DATE of either holds a year of six digits too; their timestamps end at other moments of year 294247.)
+  const bool six_digit_years = r.years_past_9999 && type.clock == Clock::Date;
+  const std::string long_year = r.years_past_9999 ? (six_digit_years ? "|[1-9][0-9]{4,5}" : "|[1-9][0-9]{4}") : "";
+  const std::string six_digit_leap = six_digit_years ? "|[1-9][0-9]{3}(0[48]|[2468][048]|[13579][26])|[1-9][0-9]([02468][048]|[13579][26])00" : "";
+  const std::string long_leap =
+      r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" + six_digit_leap : "";
   const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
   const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
   auto date_by = [&](const std::string& sep) {
@@ -613,6 +617,22 @@ Expression like_text(const Expression& x, std::string_view pattern) {
   return Expression::make<Kind::Like>(std::move(op));
 }
 
+// Targets without regular expressions: a run of digits is matched by GLOB's character classes.
+constexpr DialectSet kTextPatternsByGlob = DialectSet::of(DialectType::SQLite);
+
+// Whether the text x (of any length: a cast to a text of a few characters would cut the digits off) carries
+// more than `most` digits of a second after its seconds (of one digit or two). A LIKE cannot tell a digit
+// from an offset's sign or a blank after it, so the digits are matched as digits.
+Expression more_digits_of_second(const Expression& x, std::uint32_t most, DialectType target) {
+  if (kTextPatternsByGlob.has(target)) {
+    std::string run;
+    for (std::uint32_t i = 0; i <= most; ++i) run += "[0-9]";
+    return paren(binary<Kind::Or>(binary<Kind::Glob>(x.clone(), str_lit("*[0-9]:[0-9]." + run + "*")),
+                                  binary<Kind::Glob>(x.clone(), str_lit("*[0-9]:[0-9][0-9]." + run + "*"))));
+  }
+  return regexp_like_of(x.clone(), str_lit("[0-9]:[0-9]{1,2}[.][0-9]{" + std::to_string(most + 1) + "}"), std::nullopt);
+}
+
 Expression any_of(std::vector<Expression> conditions) {
   Expression out = paren(std::move(conditions.front()));
   for (std::size_t i = 1; i < conditions.size(); ++i) out = binary<Kind::Or>(std::move(out), paren(std::move(conditions[i])));
@@ -675,6 +695,10 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       !(own && own->dateless_text == DatelessText::Null))
     no_value.push_back(binary<Kind::Or>(like("_:%"), like("__:%")));
   if (type.most_digits < r.most_digits) no_value.push_back(like("%:__." + std::string(type.most_digits + 1, '_') + "%"));
+  // More digits than any type of the source reads, which the target's cast takes (cut or rounded): no value.
+  if (r.long_fractions_null && !(own && own->long_fractions_null) &&
+      !(type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly))
+    no_value.push_back(more_digits_of_second(text_of(x.clone()), r.most_digits, target));
   // Digits alone, where no form of them is a value of the source's (MariaDB reads '20240105' as a
   // date, and as a time through it): every digit taken out leaves nothing.
   auto digits_alone = [](const SafeCastReading& of) {
@@ -1189,6 +1213,61 @@ std::optional<Expression> safe_cast_of_call(Expression& node, DialectType source
   return std::nullopt;
 }
 
+// A source's type of a moment and its offset, by name, with the digits of a second it holds unnamed.
+struct ZonedType {
+  DialectSet sources;
+  std::string_view name;
+  std::uint32_t digits;
+};
+constexpr ZonedType kZonedTypes[] = {{kTsqlFamily, "DATETIMEOFFSET", 7}};
+
+// The digits of a second a source's zoned type holds (named, or its own): nothing for another type.
+std::optional<std::uint32_t> zoned_type_digits(const DataType& t, DialectType source) {
+  const auto* custom = t.get_if<DT::Custom>();
+  if (!custom) return std::nullopt;
+  std::string_view name = custom->name;
+  std::optional<std::uint32_t> digits;
+  if (const std::size_t open = name.find('('); open != std::string_view::npos && name.back() == ')') {
+    const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
+    if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
+    digits = static_cast<std::uint32_t>(inside[0] - '0');
+    name = name.substr(0, open);
+  }
+  for (const ZonedType& z : kZonedTypes)
+    if (z.sources.has(source) && iequals(name, z.name)) return digits.value_or(z.digits);
+  return std::nullopt;
+}
+
+// A source's timestamp with an offset whose value is not worked out here (T-SQL's DATETIMEOFFSET), where a
+// text of more digits of a second than the source reads is no value: such a text is NULL, checked on each row
+// for a computed one. The targets' zoned casts hold six digits, so one of fewer names digits they do not round
+// to: refused by name, but for a literal that has no more.
+Result<Expression> zoned_past_digits(Expression node, const Expression& value, const DataType& null_type, std::uint32_t digits,
+                                     const SafeCastReading& r, DialectType source, DialectType target,
+                                     const std::vector<const void*>& timed, const ReadCasts& read) {
+  if (!kComputedTextChecks.has(target)) return node;
+  // An ISO style reads the text as the cast of no style does.
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
+  if (const CompactText* text = string_text(value)) {
+    const std::optional<WrittenMoment> written = written_moment(text->view());
+    if (written && written->fraction.size() > r.most_digits) return cast_node(null_node(), deep_copy(null_type));
+    if (digits >= 6 || (written && written->fraction.size() <= digits)) return node;
+  } else if (digits >= 6) {
+    TimeType type;
+    type.instant = true;
+    const TextCheck check = computed_text(value, source, target, timed, type, r, read);
+    if (check == TextCheck::None) return node;
+    if (check == TextCheck::Checked) {
+      std::vector<std::pair<Expression, Expression>> whens;
+      whens.emplace_back(more_digits_of_second(text_of(value.clone()), r.most_digits, target), cast_node(null_node(), deep_copy(null_type)));
+      return case_node(std::nullopt, std::move(whens), std::move(node));
+    }
+  }
+  return unexpected(Error::unsupported(safe_cast_name(node) + " to a timestamp with an offset of " + std::to_string(digits) +
+                                           " digits of a second, of a text that may carry more",
+                                       dialect_name(target)));
+}
+
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
                                        const std::vector<const void*>& timed, ReadCasts& read, std::size_t depth = 0) {
   const SafeCastReading* r = reading_of(source);
@@ -1209,6 +1288,8 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   const CompactText* text = value ? string_text(*value) : nullptr;
   if (!to || !value) return node;
   const std::optional<TimeType> type = time_type_of(*to, *r, source);
+  if (const std::optional<std::uint32_t> zoned = type ? std::nullopt : zoned_type_digits(*to, source); zoned && r->long_fractions_null)
+    return zoned_past_digits(std::move(node), *value, *to, *zoned, *r, source, target, timed, read);
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
