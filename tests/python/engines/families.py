@@ -1127,7 +1127,8 @@ ROUND_ARITHMETIC_REFERENCE = "SELECT id, ROUND(price / 70, 2), ROUND(-price * 10
 
 # SQLite reads negative digits of ROUND as none (ROUND(1234.5, -2) is 1235.0); a double among them meets its ties.
 SQLITE_NEGATIVE_DIGITS_SQL = ("SELECT id, ROUND(price, -1) AS r, ROUND(CAST(price AS REAL), -2) AS s, "
-                              "ROUND(-CAST(price AS REAL) + 1234, -2) AS t FROM items")
+                              "ROUND(-CAST(price AS REAL) + 1234, -2) AS t, ROUND(1234.567, -2) AS u, "
+                              "ROUND(-1250, (-2)) AS v, ROUND(2.5, -1) AS w FROM items")
 
 
 def round_digits_cases(facts):
