@@ -132,12 +132,15 @@ void BM_TranspileNestedGreatest(benchmark::State& state) {
 }
 
 // GREATEST of MySQL, where a NULL wins, nested `range(0)` levels into PostgreSQL, which leaves
-// NULLs out, with `+ 1` between the levels (range(1) 1) or none: the nest is guarded once over its
-// leaves, so the text grows linearly either way (it doubled per level through a wrapper).
+// NULLs out, with `+ 1` between the levels (range(1) 1), a cast to UNSIGNED (2) or none: the nest is
+// guarded once over its leaves and the unsigned reading names its operand once, so the text grows
+// linearly each way (it doubled per level through a wrapper, and through the cast).
 void BM_TranspileNestedWrappedGreatestIntoPostgres(benchmark::State& state) {
   std::string e = "a";
-  for (std::int64_t i = 0; i < state.range(0); ++i)
-    e = "GREATEST(" + (i && state.range(1) ? e + " + 1" : e) + ", b)";
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    const std::string wrapped = !i || !state.range(1) ? e : state.range(1) == 1 ? e + " + 1" : "CAST(" + e + " AS UNSIGNED)";
+    e = "GREATEST(" + wrapped + ", b)";
+  }
   const std::string sql = "SELECT " + e + " AS x FROM t";
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -173,7 +176,7 @@ const int kRegistered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedWrappedGreatest/mysql_to_postgres",
                                BM_TranspileNestedWrappedGreatestIntoPostgres)
-      ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+      ->ArgsProduct({{10, 100, 1000}, {0, 1, 2}})
       ->ArgNames({"levels", "wrapped"})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileLongMySQL/mysql_to_postgres", BM_TranspileLongMySQL)

@@ -226,6 +226,9 @@ S build(DialectType d) {
                       });
   // Overloaded on every numeric type, with no text overload for an unknown argument to fall to.
   apply<bool>(s, d, {{&S::numeric_aggregate_typed_null, true, {D::PostgreSQL}}});
+  // The prefix operators are overloaded on numbers and on other kinds alike (an interval, a network
+  // address), so an unknown operand matches none first.
+  apply<bool>(s, d, {{&S::sign_of_untyped_null_refused, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::empty_text_is_null, true, {D::Oracle}}});
   apply<bool>(s, d,
               {{&S::conditions_are_numbers, true,

@@ -339,6 +339,33 @@ def test_nested_extremes_into_a_null_skipping_target_are_guarded_once(source, ca
         assert len(r["transpiled_sql"][0]) <= WRAPPER_WIDENS.get(wrapper, 4) * len(sql), (n, len(r["transpiled_sql"][0]))
 
 
+# MySQL's CAST(x AS UNSIGNED) into a target with numbers past 64 bits names x once: nested straight, under
+# GREATEST or beside arithmetic, every level was twice the level below (ten levels were 195 times the text).
+NESTED_UNSIGNED = {
+    "cast": "CAST({} AS UNSIGNED)",
+    "greatest": "GREATEST(CAST({} AS UNSIGNED), b)",
+    "plus-one": "CAST({} + 1 AS UNSIGNED)",
+}
+
+
+@pytest.mark.parametrize("target", ["postgres", "duckdb"])
+@pytest.mark.parametrize("shape", list(NESTED_UNSIGNED))
+def test_nested_unsigned_casts_name_their_operand_once(shape, target):
+    sizes = []
+    for n in (10, 400):
+        e = "a"
+        for _ in range(n):
+            e = NESTED_UNSIGNED[shape].format(e)
+        sql = f"SELECT {e} AS x FROM t"
+        r = q.transpile(sql, "mysql", target)
+        assert r["success"], r.get("error")
+        sizes.append((len(sql), len(r["transpiled_sql"][0])))
+    # The column's own reading (a text or a number) is written once, at the innermost level; each level
+    # above adds a bounded text of its own.
+    (read_10, out_10), (read_400, out_400) = sizes
+    assert out_400 - out_10 <= 4 * (read_400 - read_10), sizes
+
+
 CAPPED_TRANSPILE = r"""
 import json, sys
 import quorlane_core as q

@@ -81,3 +81,21 @@ def test_tilde_over_a_column_keeps_its_binding_beside_every_operator(column_engi
     _, differ = differing(forms, column_engines[source], column_engines[target], transpiled(q, source, target),
                           lambda db, sql: [number(row[0]) for row in db.run(sql)])
     assert not differ, "\n".join(map(str, differ))
+
+
+# A prefix before an untyped NULL is NULL in every engine, but PostgreSQL cannot pick the operator for it
+# (it refuses -NULL and ~NULL as ambiguous): wherever the NULL stands, the target must read it and give NULL
+# as the source does, without changing the type the operands around it decide.
+NULL_SHAPES = ["{u}NULL", "{u}(NULL)", "{u}({u}NULL)", "COALESCE({u}NULL, 3)", "COALESCE(2, {u}NULL) + 1",
+               "1 + {u}NULL", "{u}NULL IS NULL", "CASE WHEN {u}NULL > 0 THEN 1 ELSE 2 END",
+               "ABS({u}NULL)", "GREATEST(4, COALESCE({u}NULL, 5))"]
+NULL_FORMS = ["SELECT " + shape.format(u=u) for u in PREFIXES for shape in NULL_SHAPES]
+
+
+@pytest.mark.parametrize("source,target", pairs(same=False))
+def test_a_prefix_over_an_untyped_null_gives_null_in_the_target(engines, source, target):
+    ran, differ = differing(NULL_FORMS, engines[source], engines[target], transpiled(q, source, target),
+                            lambda db, sql: [plain(v) for v in db.run(sql)[0]])
+    assert not differ, "\n".join(map(str, differ))
+    # PostgreSQL refuses every form itself; the other sources run them.
+    assert source == "postgres" or ran

@@ -658,6 +658,15 @@ std::optional<ExprPtr> simplify_case(const Case& c) {
       }
     if (read_through) return case_(nullptr, std::move(tested), c.else_expr);
   }
+  // C13: a condition tested again after a branch that took it holds nowhere the later branch is
+  // reached (the check refuses volatile calls, so a condition reads the same twice).
+  if (c.when_then.size() >= 2) {
+    std::vector<WhenThen> first;
+    std::unordered_set<std::string> seen;
+    for (const auto& wt : c.when_then)
+      if (seen.insert(text(wt.when)).second) first.push_back(wt);
+    if (first.size() < c.when_then.size()) return case_(nullptr, std::move(first), c.else_expr);
+  }
   // C11: a searched CASE in the ELSE of another goes on with its branches.
   if (const auto* inner = c.else_expr ? c.else_expr->as<Case>() : nullptr; inner && !inner->operand) {
     std::vector<WhenThen> merged = c.when_then;

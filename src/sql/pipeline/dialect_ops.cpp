@@ -177,7 +177,8 @@ struct ReadingTransform {
   DialectType dialect;
   NodeTransform read;
 };
-constexpr ReadingTransform kReadingTransforms[] = {{DialectType::Fabric, &fabric::read_expr}};
+constexpr ReadingTransform kReadingTransforms[] = {{DialectType::Fabric, &fabric::read_expr},
+                                                    {DialectType::SQLite, &sqlite::read_expr}};
 
 const DialectOps& ops_of(DialectType d) {
   static const DialectOps none{};

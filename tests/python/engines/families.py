@@ -1053,6 +1053,10 @@ _NO_DOUBLE_PLACES = ("postgres", "cockroachdb")
 DOUBLE_NESTED_SQL = ("SELECT id, ROUND(ROUND(CAST(price AS {d}) * 10) / 10) AS r, "
                      "ROUND(-ROUND(ROUND(CAST(price AS {d}) * 10) / 10)) AS n, "
                      "ROUND(ROUND(CAST(price AS {d}) * 100) / 100 + 1) AS p FROM items")
+# A double that reaches ROUND as a column of a derived table, whose type its text does not show: where the
+# source and the target break ties otherwise, this waits on the rules reading a derived table's column types.
+DOUBLE_DERIVED_SQL = ("SELECT id, ROUND(v) AS r, ROUND(-v) AS n, ROUND(v / 2) AS h "
+                      "FROM (SELECT id, CAST(price AS {d}) AS v FROM items) AS d")
 DOUBLE_NESTED_PLACES_SQL = ("SELECT id, ROUND(ROUND(CAST(price AS {d}), 1)) AS r, "
                             "ROUND(ROUND(ROUND(-CAST(price AS {d}), 2), 1)) AS n FROM items")
 
@@ -1090,6 +1094,8 @@ def double_whole_number_cases(facts):
             if source in documented_ties(facts, "double_round_ties")]
     out += [case("double-ties", "nested-places", source, DOUBLE_NESTED_PLACES_SQL.format(d=_rounded_double(source)))
             for source in ENGINES if source in documented_ties(facts, "double_round_ties") and source not in _NO_DOUBLE_PLACES]
+    out += [case("double-ties", "derived", source, DOUBLE_DERIVED_SQL.format(d=_rounded_double(source))) for source in ENGINES
+            if source in documented_ties(facts, "double_round_ties")]
     out += [case("double-ties", "math", source, DOUBLE_MATH_SQL) for source in ENGINES
             if facts[source].get("math_results", "Unstated") != "Unstated"]
     # A cast that answers NULL takes a double's whole number as the dialect's plain cast does.
@@ -1127,7 +1133,8 @@ ROUND_ARITHMETIC_REFERENCE = "SELECT id, ROUND(price / 70, 2), ROUND(-price * 10
 
 # SQLite reads negative digits of ROUND as none (ROUND(1234.5, -2) is 1235.0); a double among them meets its ties.
 SQLITE_NEGATIVE_DIGITS_SQL = ("SELECT id, ROUND(price, -1) AS r, ROUND(CAST(price AS REAL), -2) AS s, "
-                              "ROUND(-CAST(price AS REAL) + 1234, -2) AS t FROM items")
+                              "ROUND(-CAST(price AS REAL) + 1234, -2) AS t, ROUND(1234.567, -2) AS u, "
+                              "ROUND(-1250, (-2)) AS v, ROUND(2.5, -1) AS w FROM items")
 
 
 def round_digits_cases(facts):

@@ -1413,6 +1413,37 @@ Outcome bitwise_signed_for_mysql(Expression& node, const Pair& pair) {
 
 // ---- what a bitwise operator reads, where it takes whole numbers only
 
+// MySQL's unsigned reading of a signed result is written ((r + 2^64) % 2^64) (as_unsigned below).
+constexpr std::string_view kTwoTo64 = "18446744073709551616";
+
+bool is_two_to_64(const Expression& e) {
+  const CompactText* k = number_text(e);
+  return k && k->view() == kTwoTo64;
+}
+
+// The lift's sum (r + 2^64) when `p` (a Paren, const or not) is as_unsigned's ((r + 2^64) % 2^64).
+template <typename P>
+auto* unsigned_lift_sum(P& p) {
+  auto* mod = p.this_.template get_if<Kind::Mod>();
+  auto* sum = mod && is_two_to_64(mod->right) ? mod->left.template get_if<Kind::Paren>() : nullptr;
+  auto* add = sum ? sum->this_.template get_if<Kind::Add>() : nullptr;
+  return add && is_two_to_64(add->right) ? add : nullptr;
+}
+
+// The operand r when `p` is as_unsigned's lift.
+const Expression* lifted_operand(const Paren& p) {
+  const BinaryOp* add = unsigned_lift_sum(p);
+  return add ? &add->left : nullptr;
+}
+
+// The innermost of the parentheses around e, where e is one (as_unsigned's form is).
+const Paren* without_parens_but_one(const Expression& e) {
+  const Paren* p = e.get_if<Kind::Paren>();
+  while (p && p->this_.is(Kind::Paren)) p = p->this_.get_if<Kind::Paren>();
+  return p;
+}
+
+
 std::pair<Expression*, Expression*> remainder_operands(Expression& node);
 
 // A remainder's operand that the remainder rules cast to DECIMAL for a double it might hold: a
@@ -1459,6 +1490,8 @@ bool rounded_fractions_under_bitwise(Expression& node, const Pair& pair) {
   bool rounded = false;
   for_each_child(node, [&](Expression& child) {
     Expression& x = without_parens(child);
+    // An unsigned lift's remainder is whole; its own rules read it.
+    if (const Paren* p = without_parens_but_one(child); p && lifted_operand(*p)) return;
     if (!x.is(Kind::Div) && !x.is(Kind::Mod) && !x.is(Kind::ModFunc) && !shows_a_fraction(x, 0)) return;
     Expression round = call("ROUND", args_of(cast_node(std::move(x), DataType(DT::Decimal{}))));
     x = cast_node(std::move(round), DataType(DT::BigInt{}));
@@ -1469,16 +1502,15 @@ bool rounded_fractions_under_bitwise(Expression& node, const Pair& pair) {
 
 // ---- MySQL's unsigned bitwise results elsewhere
 
-constexpr std::string_view kTwoTo64 = "18446744073709551616";
 // Targets with an exact number past 64 bits: PostgreSQL's numeric, DuckDB's HUGEINT.
 constexpr DialectSet kExactPast64Bits = DialectSet::of(D::PostgreSQL, D::DuckDB);
 
-// r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END, in parentheses: MySQL's unsigned reading of a
-// signed 64-bit result, exact where a number past 2^63 is (PostgreSQL's numeric, DuckDB's HUGEINT).
+// ((r + 2^64) % 2^64), in parentheses: MySQL's unsigned reading of a signed 64-bit result, exact
+// where a number past 2^63 is (PostgreSQL's numeric, DuckDB's HUGEINT). It names r once, so a nest
+// of these stays as long as its source.
 Expression as_unsigned(Expression r) {
-  Expression negative = binary<Kind::Lt>(paren(r.clone()), int_lit(0));
-  Expression lift = case_node(std::nullopt, when_of(std::move(negative), num_lit(kTwoTo64)), int_lit(0));
-  return paren(binary<Kind::Add>(paren(std::move(r)), std::move(lift)));
+  Expression lifted = paren(binary<Kind::Add>(paren(std::move(r)), num_lit(kTwoTo64)));
+  return paren(binary<Kind::Mod>(std::move(lifted), num_lit(kTwoTo64)));
 }
 
 // ---- casts and numerics area: integer casts that wrap
@@ -1617,6 +1649,19 @@ bool shows_fractional_number(const Expression& e, int depth = 0) {
   return text && text->view().find_first_of(".eE") != std::string_view::npos;
 }
 
+// Whether an unsigned lift stands among the first nodes of e: the value may be past 2^63 - 1. The
+// search stops early, as deep operands are written by no hand and a nest of casts finds its lift
+// at once.
+bool holds_unsigned_lift(const Expression& e) {
+  std::vector<const Expression*> todo{&e};
+  for (std::size_t at = 0; at < todo.size() && at < 256; ++at) {
+    const Expression& x = *todo[at];
+    if (const Paren* p = x.get_if<Kind::Paren>(); p && lifted_operand(*p)) return true;
+    for_each_child(x, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  return false;
+}
+
 // MySQL's CAST(x AS UNSIGNED) of a value that is no literal text (those have their own rule) takes a
 // negative whole number modulo 2 to the 64th (-7 gives 18446744073709551609): where the target has an
 // exact number past 64 bits, the signed cast lifted as MySQL reads it; a target with no type that
@@ -1639,25 +1684,23 @@ Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
     return Outcome::done(Result<Expression>(
         unexpected(Error::unsupported("a value that may be negative cast to UNSIGNED", dialect_name(pair.target)))));
   if (!pair.to(kExactPast64Bits)) return Outcome::decline();
-  c.to = DataType(DT::BigInt{});
+  // An operand that is MySQL's unsigned value already (a cast to UNSIGNED below) is its own cast;
+  // one that computes with such a value may pass 2^63 - 1, which a BIGINT cannot hold.
+  if (const Paren* p = without_parens_but_one(c.this_); p && lifted_operand(*p)) return Outcome::done(std::move(c.this_));
+  c.to = holds_unsigned_lift(c.this_) ? DataType(DT::Decimal{20, 0}) : DataType(DT::BigInt{});
   return Outcome::done(as_unsigned(std::move(node)));
 }
 
-// The operand r when `p` is as_unsigned's lift, (r + CASE WHEN r < 0 THEN 2^64 ELSE 0 END).
-const Expression* lifted_operand(const Paren& p) {
-  const BinaryOp* add = p.this_.get_if<Kind::Add>();
-  const Case* lift = add ? add->right.get_if<Kind::Case>() : nullptr;
-  const CompactText* k = lift && lift->whens.size() == 1 ? number_text(lift->whens[0].second) : nullptr;
-  return k && k->view() == kTwoTo64 ? &add->left : nullptr;
-}
+
 
 // The operand back from as_unsigned, inside any parentheses the source wrote: the other operators
 // read the same low 64 bits without it.
 bool drop_unsigned_lift(Expression& operand) {
   Expression& e = inside_parentheses(operand);
   Paren* p = e.get_if<Kind::Paren>();
-  if (!p || !lifted_operand(*p)) return false;
-  Expression inner = std::move(p->this_.get<Kind::Add>().left);
+  BinaryOp* add = p ? unsigned_lift_sum(*p) : nullptr;
+  if (!add) return false;
+  Expression inner = std::move(add->left);
   e = std::move(inner);
   return true;
 }
@@ -3977,6 +4020,17 @@ Outcome bitwise_by_source(Expression& node, const Pair& pair) {
 
 constexpr std::array kBitwiseRules{&bitwise_by_source};
 
+// -NULL and ~NULL are NULL everywhere; a target that cannot type the operator's NULL gets the NULL
+// itself, untyped as the source's, so the operands around it still decide the type.
+Outcome sign_of_untyped_null(Expression& node, const Pair& pair) {
+  const UnaryOp* u = node.get_as<UnaryOp>();
+  if (!u || !without_parens(u->this_).is(Kind::Null) || !dialect_semantics(pair.target).sign_of_untyped_null_refused)
+    return Outcome::decline();
+  return Outcome::done(null_node());
+}
+constexpr std::array kSignRules{&sign_of_untyped_null};
+constexpr std::array kBitwiseNotRules{&sign_of_untyped_null, &bitwise_by_source};
+
 constexpr std::array kSubscriptRules{&variant_brackets_as_path, &subscript_negative_index, &subscript_from_one_to_zero, &subscript_from_zero_to_one,
                                       &subscripted_array_for_postgres};
 constexpr std::array kParseJsonRules{&parse_json_as_text};
@@ -5179,7 +5233,8 @@ const std::array kArms{
     KindArm{Kind::BitwiseAnd, kBitwiseRules},
     KindArm{Kind::BitwiseOr, kBitwiseRules},
     KindArm{Kind::BitwiseXor, kBitwiseRules},
-    KindArm{Kind::BitwiseNot, kBitwiseRules},
+    KindArm{Kind::BitwiseNot, kBitwiseNotRules},
+    KindArm{Kind::Neg, kSignRules},
     KindArm{Kind::BitwiseLeftShift, kBitwiseRules},
     KindArm{Kind::BitwiseRightShift, kBitwiseRules},
     // ---- date and JSON calls area

@@ -1339,7 +1339,21 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
-constexpr std::array kRound{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient, &round_digits_as_numeric};
+constexpr std::array kRoundOfDigits{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient,
+                                    &round_digits_as_numeric};
+// A source whose ROUND takes no negative digits reads them as none (ROUND(1234.5, -2) is 1235.0):
+// the digits the engine reads, then the rules of ROUND.
+Outcome negative_digits_as_none(Expression& node, const Pair& pair) {
+  if (argc(node) != 2 || !pair.from(kRoundNoNegativeDigits)) return Outcome::decline();
+  const std::optional<std::int64_t> digits = numeric_literal_sign_value(without_parens(arg(node, 1)));
+  if (!digits || *digits >= 0) return Outcome::decline();
+  arg(node, 1) = int_lit(0);
+  for (Rule rule : kRoundOfDigits)
+    if (Outcome o = rule(node, pair); !o.declined()) return o;
+  return Outcome::done(std::move(node));
+}
+constexpr std::array kRound{&negative_digits_as_none, &round_ties_as_source, &round_to_tens,
+                            &round_digits_of_exact_quotient, &round_digits_as_numeric};
 constexpr std::array kPrintf{&printf_integer_conversions};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};

@@ -1620,6 +1620,18 @@ Expression field_of(Expression node, DateTimeField field) {
 
 }  // namespace
 
+// SQLite's ROUND reads negative digits as none (ROUND(1234.5, -2) is 1235.0), where the other
+// dialects round to tens, hundreds: the digits SQLite reads.
+Result<Expression> read_expr(Expression node) {
+  if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "ROUND")) {
+    const Expression* digits = &f->args[1];
+    while (const Paren* p = digits->get_if<Kind::Paren>()) digits = &p->this_;
+    if (const std::optional<std::int64_t> d = normalise::numeric_literal_sign_value(*digits); d && *d < 0)
+      f->args[1] = int_lit(0);
+  }
+  return transform_expr(std::move(node));
+}
+
 Result<Expression> transform_expr(Expression node) {
   switch (node.kind()) {
     case Kind::Literal:

@@ -14,6 +14,8 @@
 namespace vernatic::sqlite {
 
 Result<Expression> transform_expr(Expression node);
+// The node as SQLite reads it, for a target that reads it otherwise; the rest as transform_expr.
+Result<Expression> read_expr(Expression node);
 // The kinds transform_expr may change; every other node comes back as it is.
 bool transform_acts_on(Kind k) noexcept;
 // Whether transform_expr would hand `node` back exactly as it is, decided without calling it.
