@@ -1397,6 +1397,9 @@ std::string show(ExponentLiteral v) {
 std::string show(MathResults v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Double", "ExactOfExact"});
 }
+std::string show(KeyNaming v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "TableColumns", "FirstColumn"});
+}
 std::string show(ForeignKeyCheck v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unchecked", "KeyAsSet", "KeyInOrder", "SameTypes"});
 }

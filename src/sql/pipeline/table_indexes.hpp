@@ -1,14 +1,17 @@
 // A table's own indexes for targets whose tables hold none among their columns.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
@@ -28,6 +31,8 @@ struct AlteredTable {
   std::optional<std::vector<std::string>> columns;
   std::vector<std::string> key_names;
   bool primary_key = false;
+  // The names of its keys and checks are followed by `MadeUpKeyNames`, which judges their drops.
+  bool names_followed = false;
 };
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
@@ -89,6 +94,39 @@ class IndexNames {
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
+};
+
+// The names the source's engine gives the keys and checks the text leaves unnamed on the tables it
+// makes (`key_naming`), beside the names the text gives. Where the target's engine names them
+// otherwise, a later DROP INDEX, DROP KEY, DROP CONSTRAINT or DROP FOREIGN KEY by such a name would
+// find nothing there (or another key), so it is refused by name; a name the text gave is kept.
+class MadeUpKeyNames {
+ public:
+  MadeUpKeyNames(DialectType source, DialectType target);
+  // Each statement in the source's form, before it is put in the target's.
+  Result<void> follow(const Expression& statement);
+  bool knows(const TableRef& table) const;
+
+ private:
+  enum class Made : std::uint8_t { Primary, Unique, Index, Reference, Check };
+  struct Names {
+    std::vector<std::string> columns;
+    std::set<std::string> given;
+    std::set<std::string> given_primary;  // a primary key's own name
+    std::set<std::string> made;
+    int references = 0;
+    int checks = 0;
+  };
+  void key(Names& names, const std::string& table, Made kind, const std::vector<std::string>& columns,
+           const std::optional<std::string>& given) const;
+  void column(Names& names, const std::string& table, const ColumnDef& col) const;
+  void constraint(Names& names, const std::string& table, const TableConstraint& k) const;
+  Result<void> dropped(Names& names, std::string_view name) const;
+
+  KeyNaming source_;
+  KeyNaming target_naming_;
+  DialectType target_;
+  std::map<std::string, Names> tables_;
 };
 
 }  // namespace vernatic::pipeline
