@@ -2456,6 +2456,10 @@ MADE_UP_KEY_NAMES = [
      "ALTER TABLE c DROP CONSTRAINT c_w_fkey", False),
     ("table-check", "postgres", "CREATE TABLE c (id INT PRIMARY KEY, w INT, CHECK (w <> 1)); "
      "INSERT INTO c VALUES (1, 2)", "ALTER TABLE c DROP CONSTRAINT c_w_check", False),
+    ("key-after-another", "postgres", _KEYED_W.format(", UNIQUE (id, w), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("key-beside-a-reference", "postgres", _PARENT + _KEYED_W.format(" REFERENCES p (id), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
     ("named-like-made-up", "postgres", _KEYED_W.format(", CONSTRAINT c_key UNIQUE (w)"),
      "ALTER TABLE c DROP CONSTRAINT c_key", True),
     ("primary-by-its-name", "postgres", "CREATE TABLE c (id INT, w INT, CONSTRAINT c_pk PRIMARY KEY (w)); "
@@ -2472,7 +2476,8 @@ def _made_up_name_cases():
 
 @pytest.mark.parametrize("source,target,setup,drop,named", list(_made_up_name_cases()))
 def test_a_key_dropped_by_the_engines_own_name(scratch_engine, source, target, setup, drop, named):
-    insert = "INSERT INTO c VALUES (2, 5)" if "REFERENCES" in setup else "INSERT INTO c VALUES (2, 1)"
+    # A dropped reference frees a row no parent has; a dropped key a second row of the same value.
+    insert = "INSERT INTO c VALUES (2, 5)" if "fkey" in drop or "ibfk" in drop else "INSERT INTO c VALUES (2, 1)"
     held, _ = _table_after(scratch_engine, source, [setup, insert], "c")
     assert held[-1], "the key must hold before it is dropped"
     statements = [setup, drop, insert]
@@ -2492,3 +2497,4 @@ def test_a_drop_of_a_name_no_key_has_is_kept():
     sql = "CREATE TABLE c (id INT PRIMARY KEY, w INT); ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key"
     result = q.transpile(sql, "postgresql", "mysql")
     assert result["success"] and result["transpiled_sql"][-1] == "ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key", result
+

@@ -1328,11 +1328,16 @@ bool MadeUpKeyNames::knows(const TableRef& table) const {
 }
 
 void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, const std::vector<std::string>& columns,
-                         const std::optional<std::string>& given) const {
+                         const std::optional<std::string>& given, bool column_level) const {
   // The MySQL family's primary key is PRIMARY whatever the text calls it.
-  if (kind == Made::Primary && given && target_naming_ == KeyNaming::FirstColumn) names.given_primary.insert(*given);
+  if (kind == Made::Primary && given && target_naming_ == KeyNaming::FirstColumn) {
+    names.given_primary.insert(*given);
+    reach(names, *given, kind, columns, column_level, table);
+  }
   if (given && !(kind == Made::Primary && source_ == KeyNaming::FirstColumn)) {
     names.given.insert(*given);
+    // A key the text names holds its name on the target too, and takes it from the target's own.
+    if (kind != Made::Primary) names.target_taken.insert(*given);
     return;
   }
   const auto taken = [&names](const std::string& name) { return names.given.contains(name) || names.made.contains(name); };
@@ -1346,18 +1351,29 @@ void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, cons
       case Made::Index: name = parts + "_idx"; break;
       case Made::Reference: name = parts + "_fkey"; break;
       case Made::Check:
-        // A check is named after the one column it reads, else after the table alone: which one
-        // a table's check reads is not followed here, so each is taken as made.
         if (!columns.empty()) {
           name = parts + "_check";
           break;
         }
-        names.made.insert(table + "_check");
-        for (const std::string& c : names.columns) names.made.insert(table + "_" + c + "_check");
+        // A check is named after the one column it reads, else after the table alone: which one a
+        // table's check reads is not followed here, so each is taken as made. The first such check is
+        // the target's first one whichever name the drop gives (a wrong one the source refuses).
+        {
+          const std::optional<std::string> reached = target_name(names, kind, columns, column_level, table);
+          std::vector<std::string> candidates{table + "_check"};
+          for (const std::string& c : names.columns) candidates.push_back(table + "_" + c + "_check");
+          const bool first = std::ranges::none_of(candidates, [&names](const std::string& c) { return names.made.contains(c); });
+          for (const std::string& c : candidates) {
+            names.made.insert(c);
+            if (first && reached) names.reached[c] = *reached;
+            else names.reached.erase(c);
+          }
+        }
         return;
     }
     const std::string base = name;
     for (int n = 1; taken(name); ++n) name = base + std::to_string(n);
+    reach(names, name, kind, columns, column_level, table);
   } else if (source_ == KeyNaming::FirstColumn) {
     switch (kind) {
       case Made::Primary: names.made.insert("primary"); return;
@@ -1384,6 +1400,39 @@ void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, cons
   names.made.insert(name);
 }
 
+// The name MariaDB gives the same key, where the target names keys by its first column: one not
+// numbered for a key (a name taken may be taken by an index the engine makes for a reference), and
+// none for a check at a column (named as the column, beside a key of that name).
+std::optional<std::string> MadeUpKeyNames::target_name(Names& names, Made kind, const std::vector<std::string>& columns,
+                                                       bool column_level, const std::string& table) const {
+  if (target_naming_ != KeyNaming::FirstColumn) return std::nullopt;
+  switch (kind) {
+    case Made::Primary: return std::string("PRIMARY");
+    case Made::Reference: return table + "_ibfk_" + std::to_string(++names.target_references);
+    case Made::Check:
+      if (column_level) return std::nullopt;
+      return "CONSTRAINT_" + std::to_string(++names.target_checks);
+    case Made::Unique:
+    case Made::Index: {
+      if (columns.empty() || names.target_taken.contains(columns.front())) {
+        if (!columns.empty()) names.target_taken.insert(columns.front() + "_2");
+        return std::nullopt;
+      }
+      names.target_taken.insert(columns.front());
+      return columns.front();
+    }
+  }
+  return std::nullopt;
+}
+
+void MadeUpKeyNames::reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
+                           bool column_level, const std::string& table) const {
+  if (std::optional<std::string> name = target_name(names, kind, columns, column_level, table)) {
+    names.reached[made] = *name;
+    if (kind == Made::Unique || kind == Made::Index) names.reached_keys.insert(made);
+  }
+}
+
 void MadeUpKeyNames::column(Names& names, const std::string& table, const ColumnDef& col) const {
   const std::vector<std::string> one{folded(std::string_view(col.name.name))};
   bool primary = col.primary_key;
@@ -1393,14 +1442,14 @@ void MadeUpKeyNames::column(Names& names, const std::string& table, const Column
     primary = primary || k.is<ColumnConstraint::PrimaryKey>();
     unique = unique || k.is<ColumnConstraint::Unique>();
     if (const auto* ref = k.get_if<ColumnConstraint::References>())
-      key(names, table, Made::Reference, one, given_name(ref->_0.constraint_name));
+      key(names, table, Made::Reference, one, given_name(ref->_0.constraint_name), true);
     if (k.is<ColumnConstraint::Check>()) {
-      key(names, table, Made::Check, one, checked ? std::nullopt : given_name(col.check_constraint_name));
+      key(names, table, Made::Check, one, checked ? std::nullopt : given_name(col.check_constraint_name), true);
       checked = true;
     }
   }
-  if (primary) key(names, table, Made::Primary, one, given_name(col.primary_key_constraint_name));
-  if (unique) key(names, table, Made::Unique, one, given_name(col.unique_constraint_name));
+  if (primary) key(names, table, Made::Primary, one, given_name(col.primary_key_constraint_name), true);
+  if (unique) key(names, table, Made::Unique, one, given_name(col.unique_constraint_name), true);
 }
 
 void MadeUpKeyNames::constraint(Names& names, const std::string& table, const TableConstraint& k) const {
@@ -1418,8 +1467,22 @@ void MadeUpKeyNames::constraint(Names& names, const std::string& table, const Ta
     names.given.insert(folded(std::string_view(x->name->name)));
 }
 
-Result<void> MadeUpKeyNames::dropped(Names& names, std::string_view written) const {
-  const std::string name = folded(written);
+Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
+  const std::string name = folded(std::string_view(written.name));
+  // MariaDB keeps a key that a reference's lookups use (1553); which one they use is not followed.
+  if (names.reached_keys.contains(name) && names.target_references > 0)
+    return unexpected(Error::unsupported("a DROP of a key on a table with a FOREIGN KEY, by the name the source's engine "
+                                         "gives it (the target may keep it for the reference)",
+                                         dialect_name(target_)));
+  if (const auto reached = names.reached.find(name); reached != names.reached.end()) {
+    written.name = reached->second;
+    written.quoted = reached->second == "PRIMARY";
+    names.reached.erase(reached);
+    names.made.erase(name);
+    names.given.erase(name);
+    names.given_primary.erase(name);
+    return {};
+  }
   if (names.given_primary.contains(name))
     return unexpected(Error::unsupported("a DROP of a primary key by its own name (the target names every primary key PRIMARY)",
                                          dialect_name(target_)));
@@ -1432,7 +1495,7 @@ Result<void> MadeUpKeyNames::dropped(Names& names, std::string_view written) con
   return {};
 }
 
-Result<void> MadeUpKeyNames::follow(const Expression& statement) {
+Result<void> MadeUpKeyNames::follow(Expression& statement) {
   if (source_ == target_naming_) return {};
   if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
     const std::string table = folded(std::string_view(made->name.name.name));
@@ -1460,23 +1523,23 @@ Result<void> MadeUpKeyNames::follow(const Expression& statement) {
     }
     return {};
   }
-  if (const DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
     if (drop->table) {
       if (!knows(*drop->table)) return {};
-      return dropped(tables_.at(folded(std::string_view(drop->table->name.name))), std::string_view(drop->name.name));
+      return dropped(tables_.at(folded(std::string_view(drop->table->name.name))), drop->name);
     }
     // Without its table the name is one of the schema's: the table whose key holds it.
     for (auto& [table, names] : tables_)
       if (const std::string name = folded(std::string_view(drop->name.name));
           names.made.contains(name) || names.given.contains(name) || names.given_primary.contains(name))
-        return dropped(names, name);
+        return dropped(names, drop->name);
     return {};
   }
-  const AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter || !knows(alter->name)) return {};
   const std::string table = folded(std::string_view(alter->name.name.name));
   Names& names = tables_.at(table);
-  for (const AlterTableAction& a : alter->actions) {
+  for (AlterTableAction& a : alter->actions) {
     if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
       names.columns.push_back(folded(std::string_view(add->column.name.name)));
       column(names, table, add->column);
@@ -1487,12 +1550,12 @@ Result<void> MadeUpKeyNames::follow(const Expression& statement) {
       }
     } else if (const auto* k = a.get_if<AlterTableAction::AddConstraint>()) {
       constraint(names, table, k->_0);
-    } else if (const auto* c = a.get_if<AlterTableAction::DropConstraint>()) {
-      if (auto kept = dropped(names, std::string_view(c->name.name)); !kept) return kept;
-    } else if (const auto* i = a.get_if<AlterTableAction::DropIndex>()) {
-      if (auto kept = dropped(names, std::string_view(i->name.name)); !kept) return kept;
-    } else if (const auto* f = a.get_if<AlterTableAction::DropForeignKey>()) {
-      if (auto kept = dropped(names, std::string_view(f->name.name)); !kept) return kept;
+    } else if (auto* c = a.get_if<AlterTableAction::DropConstraint>()) {
+      if (auto kept = dropped(names, c->name); !kept) return kept;
+    } else if (auto* i = a.get_if<AlterTableAction::DropIndex>()) {
+      if (auto kept = dropped(names, i->name); !kept) return kept;
+    } else if (auto* f = a.get_if<AlterTableAction::DropForeignKey>()) {
+      if (auto kept = dropped(names, f->name); !kept) return kept;
     } else if (a.is<AlterTableAction::RenameTable>()) {
       // The keys keep their names; which table is which is not followed further.
       tables_.erase(table);

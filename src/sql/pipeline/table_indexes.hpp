@@ -99,12 +99,13 @@ class IndexNames {
 // The names the source's engine gives the keys and checks the text leaves unnamed on the tables it
 // makes (`key_naming`), beside the names the text gives. Where the target's engine names them
 // otherwise, a later DROP INDEX, DROP KEY, DROP CONSTRAINT or DROP FOREIGN KEY by such a name would
-// find nothing there (or another key), so it is refused by name; a name the text gave is kept.
+// find nothing there (or another key): it names the target's key where the target's rule gives it
+// one (MariaDB's from PostgreSQL's), else it is refused by name. A name the text gave is kept.
 class MadeUpKeyNames {
  public:
   MadeUpKeyNames(DialectType source, DialectType target);
   // Each statement in the source's form, before it is put in the target's.
-  Result<void> follow(const Expression& statement);
+  Result<void> follow(Expression& statement);
   bool knows(const TableRef& table) const;
 
  private:
@@ -114,14 +115,24 @@ class MadeUpKeyNames {
     std::set<std::string> given;
     std::set<std::string> given_primary;  // a primary key's own name
     std::set<std::string> made;
+    // A made name and the one the target's engine gives the same key, where it is known.
+    std::map<std::string, std::string> reached;
+    std::set<std::string> target_taken;
+    std::set<std::string> reached_keys;  // of those, the unique keys and indexes
     int references = 0;
     int checks = 0;
+    int target_references = 0;
+    int target_checks = 0;
   };
+  std::optional<std::string> target_name(Names& names, Made kind, const std::vector<std::string>& columns,
+                                         bool column_level, const std::string& table) const;
   void key(Names& names, const std::string& table, Made kind, const std::vector<std::string>& columns,
-           const std::optional<std::string>& given) const;
+           const std::optional<std::string>& given, bool column_level = false) const;
   void column(Names& names, const std::string& table, const ColumnDef& col) const;
+  void reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
+             bool column_level, const std::string& table) const;
   void constraint(Names& names, const std::string& table, const TableConstraint& k) const;
-  Result<void> dropped(Names& names, std::string_view name) const;
+  Result<void> dropped(Names& names, Identifier& name) const;
 
   KeyNaming source_;
   KeyNaming target_naming_;
