@@ -2498,3 +2498,63 @@ def test_a_drop_of_a_name_no_key_has_is_kept():
     result = q.transpile(sql, "postgresql", "mysql")
     assert result["success"] and result["transpiled_sql"][-1] == "ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key", result
 
+
+# Added items that mix columns and table constraints, and MySQL's list of columns each added where it is missing,
+# translated with the table they alter: the columns are there and the key holds (the last insert repeats a value).
+# No engine here runs Oracle or T-SQL: their reference is written by hand, the same columns and constraint added
+# one ADD each (as those dialects document the forms) and run on PostgreSQL; MariaDB runs MySQL's form itself.
+ADDED_ITEMS = [
+    ("oracle", "ALTER TABLE pk ADD (b INT, CONSTRAINT pk_b_u UNIQUE (b))",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD CONSTRAINT pk_b_u UNIQUE (b)"),
+    ("oracle", "ALTER TABLE pk ADD (b INT, c INT DEFAULT 0, UNIQUE (c, b))",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT DEFAULT 0, ADD UNIQUE (c, b)"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, CONSTRAINT pk_b_u UNIQUE (b)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD CONSTRAINT pk_b_u UNIQUE (b)"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, c INT NOT NULL DEFAULT 0, CONSTRAINT pk_b_c_u UNIQUE (b, c)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT NOT NULL DEFAULT 0, ADD CONSTRAINT pk_b_c_u UNIQUE (b, c)"),
+    ("mysql", "ALTER TABLE pk ADD COLUMN IF NOT EXISTS (b INT UNIQUE, old INT)", None),
+]
+
+
+_INDEX_BEFORE_NOT_NULL = pytest.mark.xfail(strict=True, reason="into DuckDB the unique index is made before the added "
+                                           "column's SET NOT NULL, which DuckDB then refuses on an indexed column")
+
+
+def _added_item_cases():
+    for source, alter, by_hand in ADDED_ITEMS:
+        for target in ENGINES:
+            if target != source:
+                marks = [_INDEX_BEFORE_NOT_NULL] if target == "duckdb" and "NOT NULL DEFAULT" in alter else []
+                yield pytest.param(source, target, alter, by_hand, id=f"{source}:{alter[15:]}->{target}", marks=marks)
+
+
+@pytest.mark.parametrize("source,target,alter,by_hand", list(_added_item_cases()))
+def test_added_columns_with_constraints_are_all_added(scratch_engine, source, target, alter, by_hand):
+    setup = "CREATE TABLE pk (id INT PRIMARY KEY, old INT)"
+    rows = ["INSERT INTO pk (id, old, b) VALUES (1, 1, 7)", "INSERT INTO pk (id, old, b) VALUES (2, 2, 7)"]
+    reference, written = ("postgres", by_hand) if by_hand else (source, alter)
+    refused, want = _table_after(scratch_engine, reference, [setup, written] + rows, "pk")
+    assert refused == [False, False, False, True], "the key holds on the source"
+    result = q.transpile(f"{setup}; {alter}", DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert "Parse error" not in result["error"] and "ALTER TABLE" in result["error"], result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"] + rows, "pk")
+    assert got_refused[-2:] == [False, True] and not any(got_refused[:-2]) and \
+        [tuple(map(str, r)) for r in got] == [tuple(map(str, r)) for r in want], result["transpiled_sql"]
+    again = q.transpile(";\n".join(result["transpiled_sql"]), DIALECT[target], DIALECT[target])
+    assert again["success"], again
+
+
+_ADD_UNIQUE_READ_AS_INDEX = pytest.mark.xfail(strict=True, reason="a bare UNIQUE (c, b) in a list is read as a table "
+                                              "constraint, but the ADD UNIQUE (c, b) written for it as an index, which "
+                                              "the split check then refuses without the table's rows")
+
+
+@pytest.mark.parametrize("source,alter", [
+    pytest.param(s, a, marks=[_ADD_UNIQUE_READ_AS_INDEX] if ", UNIQUE (" in a else []) for s, a, _ in ADDED_ITEMS])
+def test_added_items_read_back_in_their_own_dialect(source, alter):
+    written = q.transpile(f"CREATE TABLE pk (id INT PRIMARY KEY, old INT); {alter}", DIALECT[source], DIALECT[source])
+    assert written["success"], written
+    again = q.transpile(";\n".join(written["transpiled_sql"]), DIALECT[source], DIALECT[source])
+    assert again["success"] and again["transpiled_sql"] == written["transpiled_sql"], (written, again)
