@@ -2516,16 +2516,11 @@ ADDED_ITEMS = [
 ]
 
 
-_INDEX_BEFORE_NOT_NULL = pytest.mark.xfail(strict=True, reason="into DuckDB the unique index is made before the added "
-                                           "column's SET NOT NULL, which DuckDB then refuses on an indexed column")
-
-
 def _added_item_cases():
     for source, alter, by_hand in ADDED_ITEMS:
         for target in ENGINES:
             if target != source:
-                marks = [_INDEX_BEFORE_NOT_NULL] if target == "duckdb" and "NOT NULL DEFAULT" in alter else []
-                yield pytest.param(source, target, alter, by_hand, id=f"{source}:{alter[15:]}->{target}", marks=marks)
+                yield pytest.param(source, target, alter, by_hand, id=f"{source}:{alter[15:]}->{target}")
 
 
 @pytest.mark.parametrize("source,target,alter,by_hand", list(_added_item_cases()))

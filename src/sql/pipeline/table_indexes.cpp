@@ -1136,8 +1136,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     auto moved = move_indexes(added, alter->name, false, target, every_unique);
     if (!moved) return unexpected(std::move(moved).error());
     alter->actions = std::move(kept);
-    moved->insert(moved->end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
-    after = std::move(*moved);
+    // The added columns' own statements first: DuckDB changes no column an index covers.
+    after.insert(after.end(), std::make_move_iterator(moved->begin()), std::make_move_iterator(moved->end()));
     if (alter->actions.empty()) {
       statement = std::move(after.front());
       after.erase(after.begin());
