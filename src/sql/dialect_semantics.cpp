@@ -504,6 +504,10 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::alter_drops_index, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
   apply<bool>(s, d, {{&S::constraint_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Redshift}}});
   apply<bool>(s, d, {{&S::index_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize}}});
+  // The names the engines give (PostgreSQL's and MariaDB's run here); SQLite's and DuckDB's keys made
+  // with the table are not dropped by name at all.
+  apply<KeyNaming>(s, d, {{&S::key_naming, KeyNaming::TableColumns, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Redshift}},
+                          {&S::key_naming, KeyNaming::FirstColumn, {D::MySQL, D::TiDB}}});
   // MariaDB's error 1170 (the engine runs); the other two keep MySQL's rule.
   apply<bool>(s, d, {{&S::long_text_keys_refused, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   // MariaDB's default collations (the engine runs): a unique key refuses 'ABC' beside 'abc', and, PAD SPACE,

@@ -206,6 +206,13 @@ enum class ForeignKeyCheck : std::uint8_t {
   SameTypes,    // the same types, no column twice; the referred columns need only lead an index
 };
 
+// How the engine names a key or check the text leaves unnamed, which a later drop may give.
+enum class KeyNaming : std::uint8_t {
+  Unstated,      // not followed: names no script can know (numbered or hashed), or no drop by name
+  TableColumns,  // <table>_<columns>_key, _pkey, _fkey, _check, a number after where the name is taken
+  FirstColumn,   // after the key's first column, _2, _3 where taken; PRIMARY; <table>_ibfk_<n> for a reference
+};
+
 enum class PercentRows : std::uint8_t {
   Absent,   // no such limit
   Ceiling,  // rounded up: 25 percent of 10 rows is 3

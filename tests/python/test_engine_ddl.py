@@ -2531,3 +2531,124 @@ def test_a_dropped_key_is_dropped_or_refused_by_name(scratch_engine, target, nam
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
     assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+# The names each engine gives a key or check the text leaves unnamed (MariaDB after the key's first column, then
+# _2, PRIMARY, <table>_ibfk_<n>; PostgreSQL <table>_<columns>_key, _fkey, _check), dropped later by that name.
+# Each is shown on the source engine to name the key so (it holds, then the drop frees the insert); on every
+# other engine the source's rows, or a refusal by name. A name the text gives itself, however made-up it looks,
+# is kept: `named` cases are never refused for their name.
+_PARENT = "CREATE TABLE p (id INT PRIMARY KEY); INSERT INTO p VALUES (1); "
+MADE_UP_KEY_NAMES = [
+    ("column-unique", "mysql", _KEYED_W.format(" UNIQUE"), "ALTER TABLE c DROP INDEX w", False),
+    ("key-element", "mysql", _KEYED_W.format(", UNIQUE KEY (w)"), "DROP INDEX w ON c", False),
+    ("numbered", "mysql", _KEYED_W.format(" UNIQUE, UNIQUE KEY (w)"),
+     "ALTER TABLE c DROP INDEX w_2; ALTER TABLE c DROP INDEX w", False),
+    ("added-key", "mysql", _KEYED_W.format("") + "; ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP KEY w", False),
+    ("drop-constraint", "mysql", _KEYED_W.format(" UNIQUE"), "ALTER TABLE c DROP CONSTRAINT w", False),
+    ("primary", "mysql", "CREATE TABLE c (id INT, w INT PRIMARY KEY); INSERT INTO c VALUES (1, 1)",
+     "ALTER TABLE c DROP INDEX `PRIMARY`", False),
+    ("reference", "mysql", _PARENT + _KEYED_W.format(", FOREIGN KEY (w) REFERENCES p (id)"),
+     "ALTER TABLE c DROP FOREIGN KEY c_ibfk_1", False),
+    ("named-after-its-column", "mysql", _KEYED_W.format(", UNIQUE KEY w (w)"), "ALTER TABLE c DROP INDEX w", True),
+    ("reference", "postgres", _PARENT + _KEYED_W.format(" REFERENCES p (id)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_fkey", False),
+    ("table-check", "postgres", "CREATE TABLE c (id INT PRIMARY KEY, w INT, CHECK (w <> 1)); "
+     "INSERT INTO c VALUES (1, 2)", "ALTER TABLE c DROP CONSTRAINT c_w_check", False),
+    ("key-after-another", "postgres", _KEYED_W.format(", UNIQUE (id, w), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("key-beside-a-reference", "postgres", _PARENT + _KEYED_W.format(" REFERENCES p (id), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("named-like-made-up", "postgres", _KEYED_W.format(", CONSTRAINT c_key UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_key", True),
+    ("primary-by-its-name", "postgres", "CREATE TABLE c (id INT, w INT, CONSTRAINT c_pk PRIMARY KEY (w)); "
+     "INSERT INTO c VALUES (1, 1)", "ALTER TABLE c DROP CONSTRAINT c_pk", True),
+]
+
+
+def _made_up_name_cases():
+    for name, source, setup, drop, named in MADE_UP_KEY_NAMES:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, setup, drop, named, id=f"{source}-{name}-{target}")
+
+
+@pytest.mark.parametrize("source,target,setup,drop,named", list(_made_up_name_cases()))
+def test_a_key_dropped_by_the_engines_own_name(scratch_engine, source, target, setup, drop, named):
+    # A dropped reference frees a row no parent has; a dropped key a second row of the same value.
+    insert = "INSERT INTO c VALUES (2, 5)" if "fkey" in drop or "ibfk" in drop else "INSERT INTO c VALUES (2, 1)"
+    held, _ = _table_after(scratch_engine, source, [setup, insert], "c")
+    assert held[-1], "the key must hold before it is dropped"
+    statements = [setup, drop, insert]
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    assert not any(refused), "the source's engine gives the key that name"
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert "DROP" in result["error"] and "Parse error" not in result["error"], result["error"]
+        assert not (named and "leaves unnamed" in result["error"]), result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+def test_a_drop_of_a_name_no_key_has_is_kept():
+    # IF EXISTS of a made-up-looking name on a table that has no such key: a no-op on both sides.
+    sql = "CREATE TABLE c (id INT PRIMARY KEY, w INT); ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key"
+    result = q.transpile(sql, "postgresql", "mysql")
+    assert result["success"] and result["transpiled_sql"][-1] == "ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key", result
+
+
+# Added items that mix columns and table constraints, and MySQL's list of columns each added where it is missing,
+# translated with the table they alter: the columns are there and the key holds (the last insert repeats a value).
+# No engine here runs Oracle or T-SQL: their reference is written by hand, the same columns and constraint added
+# one ADD each (as those dialects document the forms) and run on PostgreSQL; MariaDB runs MySQL's form itself.
+ADDED_ITEMS = [
+    ("oracle", "ALTER TABLE pk ADD (b INT, CONSTRAINT pk_b_u UNIQUE (b))",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD CONSTRAINT pk_b_u UNIQUE (b)"),
+    ("oracle", "ALTER TABLE pk ADD (b INT, c INT DEFAULT 0, UNIQUE (c, b))",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT DEFAULT 0, ADD UNIQUE (c, b)"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, CONSTRAINT pk_b_u UNIQUE (b)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD CONSTRAINT pk_b_u UNIQUE (b)"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, c INT NOT NULL DEFAULT 0, CONSTRAINT pk_b_c_u UNIQUE (b, c)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT NOT NULL DEFAULT 0, ADD CONSTRAINT pk_b_c_u UNIQUE (b, c)"),
+    ("mysql", "ALTER TABLE pk ADD COLUMN IF NOT EXISTS (b INT UNIQUE, old INT)", None),
+]
+
+
+def _added_item_cases():
+    for source, alter, by_hand in ADDED_ITEMS:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, alter, by_hand, id=f"{source}:{alter[15:]}->{target}")
+
+
+@pytest.mark.parametrize("source,target,alter,by_hand", list(_added_item_cases()))
+def test_added_columns_with_constraints_are_all_added(scratch_engine, source, target, alter, by_hand):
+    setup = "CREATE TABLE pk (id INT PRIMARY KEY, old INT)"
+    rows = ["INSERT INTO pk (id, old, b) VALUES (1, 1, 7)", "INSERT INTO pk (id, old, b) VALUES (2, 2, 7)"]
+    reference, written = ("postgres", by_hand) if by_hand else (source, alter)
+    refused, want = _table_after(scratch_engine, reference, [setup, written] + rows, "pk")
+    assert refused == [False, False, False, True], "the key holds on the source"
+    result = q.transpile(f"{setup}; {alter}", DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert "Parse error" not in result["error"] and "ALTER TABLE" in result["error"], result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"] + rows, "pk")
+    assert got_refused[-2:] == [False, True] and not any(got_refused[:-2]) and \
+        [tuple(map(str, r)) for r in got] == [tuple(map(str, r)) for r in want], result["transpiled_sql"]
+    again = q.transpile(";\n".join(result["transpiled_sql"]), DIALECT[target], DIALECT[target])
+    assert again["success"], again
+
+
+_ADD_UNIQUE_READ_AS_INDEX = pytest.mark.xfail(strict=True, reason="a bare UNIQUE (c, b) in a list is read as a table "
+                                              "constraint, but the ADD UNIQUE (c, b) written for it as an index, which "
+                                              "the split check then refuses without the table's rows")
+
+
+@pytest.mark.parametrize("source,alter", [
+    pytest.param(s, a, marks=[_ADD_UNIQUE_READ_AS_INDEX] if ", UNIQUE (" in a else []) for s, a, _ in ADDED_ITEMS])
+def test_added_items_read_back_in_their_own_dialect(source, alter):
+    written = q.transpile(f"CREATE TABLE pk (id INT PRIMARY KEY, old INT); {alter}", DIALECT[source], DIALECT[source])
+    assert written["success"], written
+    again = q.transpile(";\n".join(written["transpiled_sql"]), DIALECT[source], DIALECT[source])
+    assert again["success"] and again["transpiled_sql"] == written["transpiled_sql"], (written, again)

@@ -865,6 +865,7 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, index_call_keys_parenthesised, false)                              \
   X(bool, alter_table_modifier, true)                                        \
   X(bool, add_column_shares_add, false)                                      \
+  X(bool, added_items_share_add, false)                                      \
   X(bool, add_column_bare_add, false)                                        \
   X(bool, add_constraint_own_add, false)                                     \
   X(bool, add_column_parenthesized, false)                                   \

@@ -1100,6 +1100,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::index_call_keys_parenthesised, true, {D::MySQL, D::SingleStore, D::TiDB, D::Doris, D::StarRocks}},
       {&F::alter_table_modifier, false, {D::DuckDB}},
       {&F::add_column_shares_add, true, {D::TSQL, D::Fabric, D::Snowflake}},
+      // ADD b INT, CONSTRAINT k UNIQUE (b), c INT: columns and constraints in one ADD's list.
+      {&F::added_items_share_add, true, {D::TSQL, D::Fabric}},
       // ADD CONSTRAINT a ..., ADD CONSTRAINT b ...: a run of added constraints repeats ADD there.
       {&F::add_constraint_own_add, true, {D::PostgreSQL, D::MySQL, D::SQLite, D::DuckDB, D::Redshift}},
       {&F::add_column_bare_add, true, {D::Snowflake}},
@@ -1396,6 +1398,9 @@ std::string show(ExponentLiteral v) {
 }
 std::string show(MathResults v) {
   return show_enum(v, std::array<std::string_view, 3>{"Unstated", "Double", "ExactOfExact"});
+}
+std::string show(KeyNaming v) {
+  return show_enum(v, std::array<std::string_view, 3>{"Unstated", "TableColumns", "FirstColumn"});
 }
 std::string show(ForeignKeyCheck v) {
   return show_enum(v, std::array<std::string_view, 4>{"Unchecked", "KeyAsSet", "KeyInOrder", "SameTypes"});

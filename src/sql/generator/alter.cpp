@@ -18,10 +18,11 @@ T copy_of(const T& v) {
 }
 
 // Whether an action shares the ADD of the action before it.
-bool continues_run(const AlterTableAction& prev, const AlterTableAction& cur) {
+bool continues_run(const AlterTableAction& prev, const AlterTableAction& cur, bool items_share_add) {
   using A = AlterTableAction;
+  const auto added = [](const AlterTableAction& a) { return a.is<A::AddColumn>() || a.is<A::AddConstraint>(); };
   return (prev.is<A::AddColumn>() && cur.is<A::AddColumn>()) ||
-         (prev.is<A::AddConstraint>() && cur.is<A::AddConstraint>());
+         (prev.is<A::AddConstraint>() && cur.is<A::AddConstraint>()) || (items_share_add && added(prev) && added(cur));
 }
 
 // Whether a constraint written after a comma reads back as one without its own ADD: the reader takes
@@ -75,7 +76,8 @@ GenStatus Generator::visit_AlterTable(const AlterTable& a) {
   if (!config_->pretty) {
     for (std::size_t i = 0; i < a.actions.size(); ++i) {
       output += i == 0 ? " " : ", ";
-      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i]), &a.name));
+      const bool continues = i > 0 && continues_run(a.actions[i - 1], a.actions[i], facts_->added_items_share_add);
+      QL_GEN_TRY(generate_alter_table_action(a.actions[i], continues, &a.name));
     }
   } else {
     output += '\n';
@@ -83,7 +85,8 @@ GenStatus Generator::visit_AlterTable(const AlterTable& a) {
     for (std::size_t i = 0; i < a.actions.size(); ++i) {
       if (i > 0) output += ",\n";
       write_indent();
-      QL_GEN_TRY(generate_alter_table_action(a.actions[i], i > 0 && continues_run(a.actions[i - 1], a.actions[i]), &a.name));
+      const bool continues = i > 0 && continues_run(a.actions[i - 1], a.actions[i], facts_->added_items_share_add);
+      QL_GEN_TRY(generate_alter_table_action(a.actions[i], continues, &a.name));
     }
   }
   if (a.algorithm) {

@@ -166,9 +166,15 @@ Result<void> Parser::parse_alter_table_actions(AlterTable& a) {
       else if (match(TokenType::Column)) more_columns = true;
       else more_columns = true;
     }
-    QL_TRY(action, more_columns ? parse_alter_table_add_column() : parse_alter_table());
-    continuation = action.is<AlterTableAction::AddColumn>();
+    // ADD b INT, CONSTRAINT k UNIQUE (b): a table constraint among the added items.
+    const bool constraint = more_columns && at_table_constraint();
+    QL_TRY(action, constraint       ? parse_alter_table_constraint()
+                   : more_columns ? parse_alter_table_add_column()
+                                  : parse_alter_table());
+    continuation = constraint || action.is<AlterTableAction::AddColumn>() || action.is<AlterTableAction::AddConstraint>();
     a.actions.push_back(std::move(action));
+    for (AlterTableAction& more : more_actions_) a.actions.push_back(std::move(more));
+    more_actions_.clear();
     if (!match(TokenType::Comma)) return {};
   }
 }

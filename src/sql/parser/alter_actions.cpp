@@ -104,8 +104,7 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
   }
   if (check(TokenType::LParen)) {
     skip();
-    QL_TRY(columns, parse_added_column_list());
-    return Action(Action::AddColumns{std::move(columns), false});
+    return parse_added_list(false);
   }
   if (next && next->token_type == TokenType::Row && peek_at(1) && parser::eq_word(peek_at(1)->text, "ACCESS"))
     return capture_alter_action("ADD", TokenType::Add, false);
@@ -121,9 +120,12 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     case TokenType::Column:
       skip();
       // ADD COLUMN (a INT, b INT): several columns in one list.
-      if (match(TokenType::LParen)) {
-        QL_TRY(columns, parse_added_column_list());
-        return Action(Action::AddColumns{std::move(columns), false});
+      if (match(TokenType::LParen)) return parse_added_list(false);
+      // ADD COLUMN IF NOT EXISTS (a INT, b INT): each column added where it is missing.
+      if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists}) && peek_at(3) &&
+          peek_at(3)->token_type == TokenType::LParen) {
+        skip(4);
+        return parse_added_list(true);
       }
       return parse_alter_table_add_column();
     case TokenType::Constraint:
@@ -189,6 +191,39 @@ Result<std::vector<ColumnDef>> Parser::parse_added_column_list() {
   } while (match(TokenType::Comma));
   QL_TRY_VOID(expect(TokenType::RParen));
   return columns;
+}
+
+bool Parser::at_table_constraint() const {
+  return check(TokenType::Constraint) || check(TokenType::PrimaryKey) || check(TokenType::ForeignKey) ||
+         check(TokenType::Check) || (check(TokenType::Unique) && !check_next(TokenType::Comma));
+}
+
+// After ADD [COLUMN] [IF NOT EXISTS] and the opening parenthesis: columns and table constraints,
+// as one list action and a constraint action each after it; where IF NOT EXISTS was written, an
+// ADD COLUMN IF NOT EXISTS each, since the list has no such form.
+Result<AlterTableAction> Parser::parse_added_list(bool if_not_exists) {
+  std::vector<ColumnDef> columns;
+  std::vector<AlterTableAction> constraints;
+  do {
+    if (at_table_constraint()) {
+      QL_TRY(constraint, parse_alter_table_constraint());
+      constraints.push_back(std::move(constraint));
+      continue;
+    }
+    QL_TRY(column, parse_column_definition());
+    columns.push_back(std::move(column));
+  } while (match(TokenType::Comma));
+  QL_TRY_VOID(expect(TokenType::RParen));
+  std::vector<AlterTableAction> all;
+  if (if_not_exists) {
+    for (ColumnDef& c : columns) all.emplace_back(Action::AddColumn{std::move(c), true, std::nullopt});
+  } else if (!columns.empty()) {
+    all.emplace_back(Action::AddColumns{std::move(columns), false});
+  }
+  for (AlterTableAction& c : constraints) all.push_back(std::move(c));
+  if (all.empty()) return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+  for (std::size_t i = 1; i < all.size(); ++i) more_actions_.push_back(std::move(all[i]));
+  return std::move(all.front());
 }
 
 // PARTITION (item, ...) [LOCATION value]; items that do not read are dropped.

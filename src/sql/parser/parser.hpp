@@ -1652,6 +1652,8 @@ class Parser {
   Result<AlterTableAction> parse_alter_table_add_index(std::optional<std::string> kind);
   Result<AlterTableAction> parse_alter_table_add_column();
   Result<std::vector<ColumnDef>> parse_added_column_list();
+  Result<AlterTableAction> parse_added_list(bool if_not_exists);
+  bool at_table_constraint() const;
   // ================================================================ end of schema-object DDL
 
  private:
@@ -1722,6 +1724,9 @@ class Parser {
   // Token positions where reading IF as the block form failed: without them each nested IF
   // read again after its outer trial failed doubles the work.
   std::unordered_set<std::size_t> failed_if_trials_;
+  // The actions one written item of ALTER TABLE holds beside the one returned (a list of added
+  // columns that holds constraints too, or that every column of which is IF NOT EXISTS).
+  std::vector<AlterTableAction> more_actions_;
 };
 
 namespace parser {

@@ -784,6 +784,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   // A statement may need others around it (the sequences of its identity columns before it): those
   // come in `out` beside it, already in the target's form.
   pipeline::IndexNames index_names(s, t);
+  pipeline::MadeUpKeyNames made_up_key_names(s, t);
   pipeline::ColumnDefinitions column_definitions(s, t);
   pipeline::GivenNumbers given_numbers(s, t);
   // The tables the text made and has put no row in yet, which no ALTER TABLE can find a row of.
@@ -838,6 +839,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
   };
   const auto finish = [&](Expression statement) -> Result<std::string> {
+    const bool names_followed = [&] {
+      const AlterTable* a = statement.get_if<Kind::AlterTable>();
+      return a && made_up_key_names.knows(a->name);
+    }();
+    if (auto named = made_up_key_names.follow(statement); !named) return unexpected(std::move(named).error());
     if (auto formed = pipeline::index_and_column_forms_for_target(statement, s, t); !formed)
       return unexpected(std::move(formed).error());
     std::vector<std::string> collated_keys;
@@ -848,6 +854,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     pipeline::AlteredTable shape;
     if (const AlterTable* a = statement.get_if<Kind::AlterTable>(); a && !a->name.schema && !a->name.catalog)
       if (const auto known = shapes.find(folded_table(a->name)); known != shapes.end()) shape = known->second;
+    shape.names_followed = names_followed;
     catalogue.learn(statement);
     follow_shapes(statement);
     bool row_id_numbered = false;

@@ -1102,7 +1102,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
                             engine.alter_adds_constraints;
   for (const AlterTableAction& a : alter->actions) {
     if (const auto* drop = a.get_if<AlterTableAction::DropConstraint>();
-        drop && names_differ && made_up_constraint_name(drop->name.name) &&
+        drop && names_differ && !altered.names_followed && made_up_constraint_name(drop->name.name) &&
         std::ranges::find(altered.key_names, lower_case(drop->name.name.view())) == altered.key_names.end())
       return unexpected(Error::unsupported(
           "ALTER TABLE ... DROP CONSTRAINT of a name the source's engine gives a key or check the text leaves unnamed",
@@ -1204,8 +1204,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     auto moved = move_indexes(added, alter->name, false, target, every_unique);
     if (!moved) return unexpected(std::move(moved).error());
     alter->actions = std::move(kept);
-    moved->insert(moved->end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
-    after = std::move(*moved);
+    // The added columns' own statements first: DuckDB changes no column an index covers.
+    after.insert(after.end(), std::make_move_iterator(moved->begin()), std::make_move_iterator(moved->end()));
     if (alter->actions.empty()) {
       statement = std::move(after.front());
       after.erase(after.begin());
@@ -1365,6 +1365,271 @@ Result<void> IndexNames::name(Expression& statement) {
   }
   taken_.insert(folded(name));
   owner_[folded(name)] = folded(table);
+  return {};
+}
+
+namespace {
+
+std::vector<std::string> key_columns(const std::vector<Identifier>& written) {
+  std::vector<std::string> out;
+  for (const Identifier& id : written) out.push_back(folded(std::string_view(key_part(id).column.name)));
+  return out;
+}
+
+std::optional<std::string> given_name(const std::optional<Identifier>& name) {
+  if (!name || name->name.empty()) return std::nullopt;
+  return folded(std::string_view(name->name));
+}
+
+std::optional<std::string> given_name(const std::optional<std::string>& name) {
+  if (!name || name->empty()) return std::nullopt;
+  return folded(*name);
+}
+
+}  // namespace
+
+MadeUpKeyNames::MadeUpKeyNames(DialectType source, DialectType target)
+    : source_(dialect_semantics(source).key_naming), target_naming_(dialect_semantics(target).key_naming), target_(target) {}
+
+bool MadeUpKeyNames::knows(const TableRef& table) const {
+  return !table.schema && !table.catalog && tables_.contains(folded(std::string_view(table.name.name)));
+}
+
+void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, const std::vector<std::string>& columns,
+                         const std::optional<std::string>& given, bool column_level) const {
+  // The MySQL family's primary key is PRIMARY whatever the text calls it.
+  if (kind == Made::Primary && given && target_naming_ == KeyNaming::FirstColumn) {
+    names.given_primary.insert(*given);
+    reach(names, *given, kind, columns, column_level, table);
+  }
+  if (given && !(kind == Made::Primary && source_ == KeyNaming::FirstColumn)) {
+    names.given.insert(*given);
+    // A key the text names holds its name on the target too, and takes it from the target's own.
+    if (kind != Made::Primary) names.target_taken.insert(*given);
+    return;
+  }
+  const auto taken = [&names](const std::string& name) { return names.given.contains(name) || names.made.contains(name); };
+  std::string name;
+  if (source_ == KeyNaming::TableColumns) {
+    std::string parts = table;
+    for (const std::string& c : columns) parts += "_" + c;
+    switch (kind) {
+      case Made::Primary: name = table + "_pkey"; break;
+      case Made::Unique: name = parts + "_key"; break;
+      case Made::Index: name = parts + "_idx"; break;
+      case Made::Reference: name = parts + "_fkey"; break;
+      case Made::Check:
+        if (!columns.empty()) {
+          name = parts + "_check";
+          break;
+        }
+        // A check is named after the one column it reads, else after the table alone: which one a
+        // table's check reads is not followed here, so each is taken as made. The first such check is
+        // the target's first one whichever name the drop gives (a wrong one the source refuses).
+        {
+          const std::optional<std::string> reached = target_name(names, kind, columns, column_level, table);
+          std::vector<std::string> candidates{table + "_check"};
+          for (const std::string& c : names.columns) candidates.push_back(table + "_" + c + "_check");
+          const bool first = std::ranges::none_of(candidates, [&names](const std::string& c) { return names.made.contains(c); });
+          for (const std::string& c : candidates) {
+            names.made.insert(c);
+            if (first && reached) names.reached[c] = *reached;
+            else names.reached.erase(c);
+          }
+        }
+        return;
+    }
+    const std::string base = name;
+    for (int n = 1; taken(name); ++n) name = base + std::to_string(n);
+    reach(names, name, kind, columns, column_level, table);
+  } else if (source_ == KeyNaming::FirstColumn) {
+    switch (kind) {
+      case Made::Primary: names.made.insert("primary"); return;
+      case Made::Reference:
+        // The constraint is numbered within its table; the index that serves it is named as a key.
+        names.made.insert(table + "_ibfk_" + std::to_string(++names.references));
+        break;
+      case Made::Check:
+        if (columns.empty()) {
+          names.made.insert("constraint_" + std::to_string(++names.checks));
+          return;
+        }
+        break;
+      case Made::Unique:
+      case Made::Index: break;
+    }
+    if (columns.empty()) return;
+    name = columns.front();
+    const std::string base = name;
+    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
+  } else {
+    return;
+  }
+  names.made.insert(name);
+}
+
+// The name MariaDB gives the same key, where the target names keys by its first column: one not
+// numbered for a key (a name taken may be taken by an index the engine makes for a reference), and
+// none for a check at a column (named as the column, beside a key of that name).
+std::optional<std::string> MadeUpKeyNames::target_name(Names& names, Made kind, const std::vector<std::string>& columns,
+                                                       bool column_level, const std::string& table) const {
+  if (target_naming_ != KeyNaming::FirstColumn) return std::nullopt;
+  switch (kind) {
+    case Made::Primary: return std::string("PRIMARY");
+    case Made::Reference: return table + "_ibfk_" + std::to_string(++names.target_references);
+    case Made::Check:
+      if (column_level) return std::nullopt;
+      return "CONSTRAINT_" + std::to_string(++names.target_checks);
+    case Made::Unique:
+    case Made::Index: {
+      if (columns.empty() || names.target_taken.contains(columns.front())) {
+        if (!columns.empty()) names.target_taken.insert(columns.front() + "_2");
+        return std::nullopt;
+      }
+      names.target_taken.insert(columns.front());
+      return columns.front();
+    }
+  }
+  return std::nullopt;
+}
+
+void MadeUpKeyNames::reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
+                           bool column_level, const std::string& table) const {
+  if (std::optional<std::string> name = target_name(names, kind, columns, column_level, table)) {
+    names.reached[made] = *name;
+    if (kind == Made::Unique || kind == Made::Index) names.reached_keys.insert(made);
+  }
+}
+
+void MadeUpKeyNames::column(Names& names, const std::string& table, const ColumnDef& col) const {
+  const std::vector<std::string> one{folded(std::string_view(col.name.name))};
+  bool primary = col.primary_key;
+  bool unique = col.unique;
+  bool checked = false;
+  for (const ColumnConstraint& k : col.constraints) {
+    primary = primary || k.is<ColumnConstraint::PrimaryKey>();
+    unique = unique || k.is<ColumnConstraint::Unique>();
+    if (const auto* ref = k.get_if<ColumnConstraint::References>())
+      key(names, table, Made::Reference, one, given_name(ref->_0.constraint_name), true);
+    if (k.is<ColumnConstraint::Check>()) {
+      key(names, table, Made::Check, one, checked ? std::nullopt : given_name(col.check_constraint_name), true);
+      checked = true;
+    }
+  }
+  if (primary) key(names, table, Made::Primary, one, given_name(col.primary_key_constraint_name), true);
+  if (unique) key(names, table, Made::Unique, one, given_name(col.unique_constraint_name), true);
+}
+
+void MadeUpKeyNames::constraint(Names& names, const std::string& table, const TableConstraint& k) const {
+  if (const auto* pk = k.get_if<TableConstraint::PrimaryKey>())
+    key(names, table, Made::Primary, key_columns(pk->columns), given_name(pk->name));
+  else if (const auto* u = k.get_if<TableConstraint::Unique>())
+    key(names, table, Made::Unique, key_columns(u->columns), given_name(u->name));
+  else if (const auto* i = k.get_if<TableConstraint::Index>())
+    key(names, table, i->kind ? Made::Unique : Made::Index, key_columns(i->columns), given_name(i->name));
+  else if (const auto* f = k.get_if<TableConstraint::ForeignKey>())
+    key(names, table, Made::Reference, key_columns(f->columns), given_name(f->name));
+  else if (const auto* c = k.get_if<TableConstraint::Check>())
+    key(names, table, Made::Check, {}, given_name(c->name));
+  else if (const auto* x = k.get_if<TableConstraint::Exclude>(); x && x->name)
+    names.given.insert(folded(std::string_view(x->name->name)));
+}
+
+Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
+  const std::string name = folded(std::string_view(written.name));
+  // MariaDB keeps a key that a reference's lookups use (1553); which one they use is not followed.
+  if (names.reached_keys.contains(name) && names.target_references > 0)
+    return unexpected(Error::unsupported("a DROP of a key on a table with a FOREIGN KEY, by the name the source's engine "
+                                         "gives it (the target may keep it for the reference)",
+                                         dialect_name(target_)));
+  if (const auto reached = names.reached.find(name); reached != names.reached.end()) {
+    written.name = reached->second;
+    written.quoted = reached->second == "PRIMARY";
+    names.reached.erase(reached);
+    names.made.erase(name);
+    names.given.erase(name);
+    names.given_primary.erase(name);
+    return {};
+  }
+  if (names.given_primary.contains(name))
+    return unexpected(Error::unsupported("a DROP of a primary key by its own name (the target names every primary key PRIMARY)",
+                                         dialect_name(target_)));
+  if (names.given.erase(name) > 0) return {};
+  if (names.made.contains(name))
+    return unexpected(Error::unsupported(
+        "a DROP INDEX, DROP KEY or DROP CONSTRAINT by the name the source's engine gives a key or check the text "
+        "leaves unnamed (the target's engine names it otherwise)",
+        dialect_name(target_)));
+  return {};
+}
+
+Result<void> MadeUpKeyNames::follow(Expression& statement) {
+  if (source_ == target_naming_) return {};
+  if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
+    const std::string table = folded(std::string_view(made->name.name.name));
+    tables_.erase(table);
+    if (made->as_select || made->name.schema || made->name.catalog) return {};
+    Names names;
+    for (const ColumnDef& col : made->columns) names.columns.push_back(folded(std::string_view(col.name.name)));
+    for (const ColumnDef& col : made->columns) column(names, table, col);
+    for (const TableConstraint& k : made->constraints) constraint(names, table, k);
+    tables_.insert_or_assign(table, std::move(names));
+    return {};
+  }
+  if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+    for (const TableRef& gone : drop->names) tables_.erase(folded(std::string_view(gone.name.name)));
+    return {};
+  }
+  if (const CreateIndex* ix = statement.get_if<Kind::CreateIndex>()) {
+    const auto known = tables_.find(folded(std::string_view(ix->table.name.name)));
+    if (known == tables_.end()) return {};
+    // A nameless index reaches the target under the name the source's engine gives it.
+    if (ix->name.name.empty()) {
+      if (std::optional<std::string> name = made_up_index_name(*ix)) known->second.given.insert(folded(*name));
+    } else {
+      known->second.given.insert(folded(std::string_view(ix->name.name)));
+    }
+    return {};
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (drop->table) {
+      if (!knows(*drop->table)) return {};
+      return dropped(tables_.at(folded(std::string_view(drop->table->name.name))), drop->name);
+    }
+    // Without its table the name is one of the schema's: the table whose key holds it.
+    for (auto& [table, names] : tables_)
+      if (const std::string name = folded(std::string_view(drop->name.name));
+          names.made.contains(name) || names.given.contains(name) || names.given_primary.contains(name))
+        return dropped(names, drop->name);
+    return {};
+  }
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter || !knows(alter->name)) return {};
+  const std::string table = folded(std::string_view(alter->name.name.name));
+  Names& names = tables_.at(table);
+  for (AlterTableAction& a : alter->actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddColumn>()) {
+      names.columns.push_back(folded(std::string_view(add->column.name.name)));
+      column(names, table, add->column);
+    } else if (const auto* list = a.get_if<AlterTableAction::AddColumns>()) {
+      for (const ColumnDef& col : list->columns) {
+        names.columns.push_back(folded(std::string_view(col.name.name)));
+        column(names, table, col);
+      }
+    } else if (const auto* k = a.get_if<AlterTableAction::AddConstraint>()) {
+      constraint(names, table, k->_0);
+    } else if (auto* c = a.get_if<AlterTableAction::DropConstraint>()) {
+      if (auto kept = dropped(names, c->name); !kept) return kept;
+    } else if (auto* i = a.get_if<AlterTableAction::DropIndex>()) {
+      if (auto kept = dropped(names, i->name); !kept) return kept;
+    } else if (auto* f = a.get_if<AlterTableAction::DropForeignKey>()) {
+      if (auto kept = dropped(names, f->name); !kept) return kept;
+    } else if (a.is<AlterTableAction::RenameTable>()) {
+      // The keys keep their names; which table is which is not followed further.
+      tables_.erase(table);
+      return {};
+    }
+  }
   return {};
 }
 

@@ -1,14 +1,17 @@
 // A table's own indexes for targets whose tables hold none among their columns.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "sql/ast/ast.hpp"
+#include "sql/dialect_semantics.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
 
@@ -33,6 +36,8 @@ struct AlteredTable {
   std::vector<std::string> collated_keys;
   // The text made the table (under any schema): false where its columns' types cannot be known.
   bool table_made = true;
+  // The names of its keys and checks are followed by `MadeUpKeyNames`, which judges their drops.
+  bool names_followed = false;
 };
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
@@ -101,6 +106,50 @@ class IndexNames {
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
+};
+
+// The names the source's engine gives the keys and checks the text leaves unnamed on the tables it
+// makes (`key_naming`), beside the names the text gives. Where the target's engine names them
+// otherwise, a later DROP INDEX, DROP KEY, DROP CONSTRAINT or DROP FOREIGN KEY by such a name would
+// find nothing there (or another key): it names the target's key where the target's rule gives it
+// one (MariaDB's from PostgreSQL's), else it is refused by name. A name the text gave is kept.
+class MadeUpKeyNames {
+ public:
+  MadeUpKeyNames(DialectType source, DialectType target);
+  // Each statement in the source's form, before it is put in the target's.
+  Result<void> follow(Expression& statement);
+  bool knows(const TableRef& table) const;
+
+ private:
+  enum class Made : std::uint8_t { Primary, Unique, Index, Reference, Check };
+  struct Names {
+    std::vector<std::string> columns;
+    std::set<std::string> given;
+    std::set<std::string> given_primary;  // a primary key's own name
+    std::set<std::string> made;
+    // A made name and the one the target's engine gives the same key, where it is known.
+    std::map<std::string, std::string> reached;
+    std::set<std::string> target_taken;
+    std::set<std::string> reached_keys;  // of those, the unique keys and indexes
+    int references = 0;
+    int checks = 0;
+    int target_references = 0;
+    int target_checks = 0;
+  };
+  std::optional<std::string> target_name(Names& names, Made kind, const std::vector<std::string>& columns,
+                                         bool column_level, const std::string& table) const;
+  void key(Names& names, const std::string& table, Made kind, const std::vector<std::string>& columns,
+           const std::optional<std::string>& given, bool column_level = false) const;
+  void column(Names& names, const std::string& table, const ColumnDef& col) const;
+  void reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
+             bool column_level, const std::string& table) const;
+  void constraint(Names& names, const std::string& table, const TableConstraint& k) const;
+  Result<void> dropped(Names& names, Identifier& name) const;
+
+  KeyNaming source_;
+  KeyNaming target_naming_;
+  DialectType target_;
+  std::map<std::string, Names> tables_;
 };
 
 }  // namespace vernatic::pipeline
