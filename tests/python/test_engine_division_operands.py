@@ -5,7 +5,13 @@ rows must agree (PostgreSQL's and SQLite's `/` truncates on integers, MariaDB's 
 
 A CREATE TABLE in the same text shows the columns' types, so every pair is checked with it. Without it a column's
 type is unknown: a source whose `/` is exact casts any dividend it cannot see to be a fraction, so those pairs are
-checked too; a truncating source's column quotient waits on types the transpile call does not have."""
+checked too; a truncating source's column quotient waits on types the transpile call does not have.
+
+No engine here runs T-SQL, BigQuery, ClickHouse or Spark: their references are written by hand from what each
+documents for `/` and computed by the engine whose `/` is the same: T-SQL's of two integers truncates toward zero,
+its SUM of INT is an INT (PostgreSQL's rows); BigQuery's `/` is a FLOAT64, ClickHouse's a Float64 and Spark's a
+DOUBLE whatever the operands (DuckDB's rows of the same shape). Snowflake's quotient keeps a scale of its own (six
+digits past the operands'), which no engine here computes alike, so it is not in the table."""
 import pytest
 
 import quorlane_core as q
@@ -26,7 +32,7 @@ SHAPES = [
     ("sum-of-columns", "(a + b) / 2", False),
     ("difference", "(a - b) / 4", False),
     ("product", "a * b / 3", False),
-    ("remainder", "(a % 3) / 2", False),
+    ("remainder", {"bigquery": "MOD(a, 3) / 2", "": "(a % 3) / 2"}, False),
     ("negated-dividend", "-a / 2", False),
     ("negated-divisor", "a / -b", False),
     ("case", "CASE WHEN a > 0 THEN a ELSE b END / 2", False),
@@ -37,7 +43,7 @@ SHAPES = [
     ("greatest", {"sqlite": "MAX(a, b) / 3", "": "GREATEST(a, b) / 3"}, False),
     ("integer-cast", {"mysql": "CAST(a AS SIGNED) / 2", "": "CAST(a AS INTEGER) / 2"}, False),
     ("abs", "ABS(a) / 2", False),
-    ("length", "LENGTH(s) / 2", False),
+    ("length", {"tsql": "LEN(s) / 2", "": "LENGTH(s) / 2"}, False),
     ("scalar-subquery", "(SELECT MAX(a) FROM n) / 2 + 0 * id", False),
     ("sum-by-count", "SUM(a) / COUNT(*)", True),
     ("max-and-min", "MAX(a) / MIN(b)", True),
@@ -120,5 +126,38 @@ def test_a_quotient_of_undeclared_columns_keeps_the_sources_type(loaded, name, s
     statement = query(name, shape, aggregates, source)
     expected = loaded[source].run(statement)
     result = q.transpile(statement, DIALECT.get(source, source), DIALECT.get(target, target))
+    assert result["success"], result
+    _check(expected, result["transpiled_sql"][0], target, loaded[target])
+
+
+# The sources no engine here runs, and the engine whose `/` is theirs.
+HAND_SOURCES = {"tsql": "postgres", "bigquery": "duckdb", "clickhouse": "duckdb", "spark": "duckdb"}
+
+
+# BigQuery's and ClickHouse's GREATEST and LEAST are NULL where an argument is; DuckDB's pass over a NULL.
+NULL_EXTREMES = ("bigquery", "clickhouse")
+HAND_SPELLING = {
+    ("least-over-nullif", s): "CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE LEAST(a, b) END / NULLIF(2, 0)"
+    for s in NULL_EXTREMES} | {
+    ("greatest", s): "CASE WHEN a IS NULL OR b IS NULL THEN NULL ELSE GREATEST(a, b) END / 3" for s in NULL_EXTREMES}
+
+
+def _hand_pairs():
+    for name, shape, aggregates in ALL_SHAPES:
+        for source, reference in HAND_SOURCES.items():
+            for target in ENGINES:
+                marks = ()
+                if reference in TRUNCATING and target not in TRUNCATING and name in UNTYPED_COLUMNS:
+                    marks = pytest.mark.xfail(strict=True, reason="waits on column types: without a schema a "
+                                              "truncating source's column quotient keeps the target's /")
+                yield pytest.param(name, shape, aggregates, source, reference, target, marks=marks,
+                                   id=f"{name}:{source}->{target}")
+
+
+@pytest.mark.parametrize("name, shape, aggregates, source, reference, target", list(_hand_pairs()))
+def test_a_quotient_from_a_source_no_engine_runs_keeps_its_type(loaded, name, shape, aggregates, source, reference,
+                                                                target):
+    expected = loaded[reference].run(query(name, HAND_SPELLING.get((name, source), shape), aggregates, reference))
+    result = q.transpile(query(name, shape, aggregates, source), source, DIALECT.get(target, target))
     assert result["success"], result
     _check(expected, result["transpiled_sql"][0], target, loaded[target])

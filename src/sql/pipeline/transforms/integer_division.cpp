@@ -158,6 +158,8 @@ bool is_known_integer(const Expression& e) {
     const VarArgFunc& v = *e.get_as<VarArgFunc>();
     return !v.expressions.empty() && std::ranges::all_of(v.expressions, known_integer_or_null);
   }
+  if (const BinaryFunc* m = e.get_if<Kind::ModFunc>())
+    return known_integer_child(m->this_) && known_integer_child(m->expression);
   if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return known_integer_child(n->this_);
   if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
     const BinaryFunc& n = *e.get_as<BinaryFunc>();
@@ -850,6 +852,10 @@ bool column_valued(const Expression& e) {
     }
     return any;
   }
+  // MOD(a, b) is a remainder as a % b is.
+  if (const BinaryFunc* m = e.get_if<Kind::ModFunc>())
+    return column_valued_or_whole(m->this_) && column_valued_or_whole(m->expression) &&
+           (column_valued_child(m->this_) || column_valued_child(m->expression));
   // GREATEST and LEAST give one of their arguments, in the type they share.
   for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least}) {
     if (!e.is(k)) continue;
