@@ -1044,21 +1044,29 @@ def test_a_remainder_of_an_exact_decimal_keeps_its_fraction(scratch_engine, sour
     assert _same_numbers(scratch_engine(target).run(r["transpiled_sql"][0]), want), r
 
 
-# Spark's set and list of a group with no value that is not NULL are empty, not NULL. No engine here runs
-# Spark: the values are written by hand from what it documents.
+_GROUPS = "(SELECT 1 AS g, 'a' AS s UNION ALL SELECT 1, NULL UNION ALL SELECT 2, NULL) t"
 EMPTY_COLLECTIONS = [
-    ("SELECT g, size(collect_set(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
-     [(1, 1), (2, 0)]),
-    ("SELECT g, size(collect_list(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
-     [(1, 1), (2, 0)]),
+    (f"SELECT g, size(collect_set(s)) FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    (f"SELECT g, size(collect_list(s)) FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    (f"SELECT size(collect_set(s)) FROM {_GROUPS} WHERE 1 = 0", [(0,)]),
+    (f"SELECT g FROM {_GROUPS} GROUP BY g HAVING size(collect_list(s)) = 0", [(2,)]),
+    (f"SELECT g, array_contains(collect_set(s), 'a') FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    # Under a window the empty default goes around the window.
+    (f"SELECT g, size(collect_set(s) OVER (PARTITION BY g)) FROM {_GROUPS} ORDER BY g, 2",
+     [(1, 1), (1, 1), (2, 0)]),
+    # Spark sorts NULL first: the NULL row's running frame holds no value yet.
+    (f"SELECT g, size(collect_list(s) OVER (PARTITION BY g ORDER BY s)) FROM {_GROUPS} ORDER BY g, 2",
+     [(1, 0), (1, 1), (2, 0)]),
 ]
 
 
-@pytest.mark.xfail(strict=True, reason="COLLECT_SET and COLLECT_LIST into DuckDB give NULL, not an empty list, "
-                                       "for a group with no value")
-@pytest.mark.parametrize("sql, want", EMPTY_COLLECTIONS)
-def test_a_collection_of_no_value_is_empty(engine_servers, sql, want):
-    result = q.transpile(sql, "spark", "duckdb")
+# Spark's, Databricks' and Hive's COLLECT_SET and COLLECT_LIST skip NULLs, and a group with no value that is not
+# NULL gives an empty array, not NULL. No engine here runs them: the values are written by hand from what they
+# document.
+@pytest.mark.parametrize("sql, want, source", [
+    pytest.param(s, w, src, id=f"{s}:{src}") for s, w in EMPTY_COLLECTIONS for src in ("spark", "databricks", "hive")])
+def test_a_collection_of_no_value_is_empty(engine_servers, sql, want, source):
+    result = q.transpile(sql, source, "duckdb")
     assert result["success"], result
     got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
