@@ -308,8 +308,8 @@ def test_clickhouse_float_words_are_their_values(engine_servers, target):
 
 # ClickHouse divides by zero to an infinity of the dividend's sign, 0 / 0 to NaN (its documentation's values; no
 # ClickHouse engine here): (the division, its value, the specials its form needs, the name a target whose doubles
-# hold too few refuses). A divisor the text shows as zero is judged as written; one it computes is tested for
-# zero where the target's doubles hold both specials.
+# hold too few refuses). A divisor the text shows as zero (through brackets, signs, casts and + - * of numbers) is
+# judged as written; one it computes otherwise is tested for zero where the target's doubles hold both specials.
 CLICKHOUSE_DIVISIONS = [
     ("1 / 0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("-1 / 0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
@@ -318,21 +318,28 @@ CLICKHOUSE_DIVISIONS = [
     ("-1 / -0.0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("1 / -0", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("0 / 0", "nan", {"nan"}, "0 / 0 giving NaN"),
-    ("(1 + 1) / 0", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
-    ("(1 - 3) / 0", -math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
-    ("(2 - 2) / (1 - 1)", "nan", {"nan"}, None),
-    ("3 / (2 - 2)", math.inf, {"inf", "nan"}, None),
+    ("(1 + 1) / 0", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("(1 - 3) / 0", -math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("(2 - 2) / (1 - 1)", "nan", {"nan"}, "0 / 0 giving NaN"),
+    ("3 / (2 - 2)", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("3 / CAST(0 AS INT)", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("3 / (4 - 2)", 1.5, set(), None),
-    ("(1 + 2) / 0 + 1", math.inf, {"inf", "nan"}, "a division by zero giving an infinity or NaN"),
+    ("(1 + 2) / 0 + 1", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("(1 + 2) / abs(0)", math.inf, {"inf", "nan"}, None),
 ]
 COMPUTED_ZERO_AS_NULL = pytest.mark.xfail(strict=True, reason="waits on a division by a zero the text computes into "
                                                               "a target whose doubles hold no infinity or NaN: it "
                                                               "gives NULL there")
 
 
+CALLED_ZERO_AS_NULL = pytest.mark.xfail(strict=True, reason="waits on a divisor a call computes as zero into "
+                                                            "PostgreSQL: its NULLIF guard gives NULL, not the infinity")
+
+
 @pytest.mark.parametrize("expr, value, needs, refused, target", [
     pytest.param(e, v, n, r, t, id=f"{e}->{t}",
-                 marks=[COMPUTED_ZERO_AS_NULL] if r is None and n and not n <= HOLDS_SPECIALS[t] else [])
+                 marks=[COMPUTED_ZERO_AS_NULL] if r is None and n and not n <= HOLDS_SPECIALS[t]
+                 else [CALLED_ZERO_AS_NULL] if "abs(0)" in e and t == "postgres" else [])
     for e, v, n, r in CLICKHOUSE_DIVISIONS for t in ENGINES])
 def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, expr, value, needs, refused, target):
     result = q.transpile(f"SELECT {expr}", "clickhouse", target)
@@ -512,6 +519,10 @@ CLICKHOUSE_NAN_FLOWS = [
     ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (SELECT a / b FROM {N} WHERE k = 1) ORDER BY k", []),
     ("SELECT k FROM {N} WHERE k < 6 AND a / b NOT IN (SELECT a / b FROM {N} WHERE k = 2) ORDER BY k", [1, 3, 4, 5]),
     ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (SELECT a / b FROM {N} WHERE k = 4) ORDER BY k", [4]),
+    # A list's NaN equals nothing either, nor does a NaN tested against a list.
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (0 / 0, 1.5) ORDER BY k", [4]),
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b NOT IN (0 / 0, 1.5) ORDER BY k", [1, 2, 3, 5]),
+    ("SELECT k FROM {N} WHERE k < 6 AND a / b IN (1 / 0, 0.25) ORDER BY k", [2, 5]),
 ]
 
 
@@ -602,9 +613,17 @@ FAILING_UNREACHED = [
     ("SELECT k, CASE WHEN a > 0 THEN a WHEN 2 = 3 THEN a / 0.0 END FROM {T} ORDER BY k", [(1, 3), (2, None), (3, None)]),
     ("SELECT k FROM {T} WHERE a > 0 AND (1 = 1 OR a / 0 > 1)", [(1,)]),
     ("SELECT k FROM {T} WHERE a / 0 > 1 OR (2 = 2) ORDER BY k", [(1,), (2,), (3,)]),
+    ("SELECT k, CASE WHEN 1 = 0 THEN a / CAST(0 AS INT) ELSE a / (1 - 1 + 1) END FROM {T} ORDER BY k",
+     [(1, 3), (2, None), (3, -2)]),
 ]
 FAILING_REACHED = [
     "SELECT k FROM {T} WHERE a / 0 > 1 OR 1 = 0",
+    # A zero however the text spells it: a cast of one, arithmetic of numbers, a sign.
+    "SELECT k, a / CAST(0 AS INT) FROM {T} ORDER BY k",
+    "SELECT k, a / (1 - 1) FROM {T} ORDER BY k",
+    "SELECT k, a / (2 * 0) FROM {T} ORDER BY k",
+    "SELECT k, a / -0 FROM {T} ORDER BY k",
+    "SELECT k, a / CAST(0.0 AS DECIMAL(5, 2)) FROM {T} ORDER BY k",
     "SELECT 1 / 0",
     "SELECT 0 / 0",
     "SELECT k, a / 0 FROM {T} ORDER BY k",
@@ -636,6 +655,58 @@ def test_a_failing_division_by_zero_a_row_reaches_fails_or_is_refused(engine_ser
         return
     refused = "a division by zero that fails in the source"
     assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+
+
+# A remainder by zero fails where the division does (PostgreSQL's engine raises; T-SQL, BigQuery and Snowflake
+# document the error), so a zero a row reaches is refused by name where the target gives NULL; one that no row
+# reaches keeps translating. T-SQL has only %, BigQuery only MOD. (the query, the sources that spell it so)
+REMAINDER_SOURCES = ("postgres", "tsql", "bigquery", "snowflake")
+FAILING_REMAINDERS = [
+    ("SELECT 5 % 0", ("postgres", "tsql", "snowflake")),
+    ("SELECT k, a % 0 FROM {T} ORDER BY k", ("postgres", "tsql", "snowflake")),
+    ("SELECT k, a % (1 - 1) FROM {T} ORDER BY k", ("postgres", "tsql", "snowflake")),
+    ("SELECT MOD(5, 0)", ("postgres", "bigquery", "snowflake")),
+    ("SELECT k, MOD(a, CAST(0 AS INT)) FROM {T} ORDER BY k", ("postgres", "bigquery", "snowflake")),
+]
+UNREACHED_REMAINDERS = [
+    ("SELECT k, CASE WHEN 1 = 0 THEN a % 0 ELSE a % 2 END FROM {T} ORDER BY k", [(1, 1), (2, None), (3, 0)],
+     ("postgres", "tsql", "snowflake")),
+    ("SELECT k, CASE WHEN 1 = 0 THEN MOD(a, 0) ELSE MOD(a, 2) END FROM {T} ORDER BY k", [(1, 1), (2, None), (3, 0)],
+     ("postgres", "bigquery", "snowflake")),
+    ("SELECT NULL % 0", [(None,)], ("postgres", "tsql", "snowflake")),
+]
+
+
+@pytest.mark.parametrize("sql, source, target", [
+    pytest.param(s, src, t, id=f"{s}:{src}->{t}") for s, srcs in FAILING_REMAINDERS for src in srcs
+    for t in ENGINES if t != src])
+def test_a_failing_remainder_by_zero_a_row_reaches_fails_or_is_refused(engine_servers, sql, source, target):
+    text = sql.format(T=ZERO_ROWS)
+    if source == "postgres":
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get("postgres").database("call_forms").run(text)
+    result = q.transpile(text, source, target)
+    if target == "postgres":
+        assert result["success"], result
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+        return
+    refused = "a remainder by zero that fails in the source"
+    assert result == {**result, "success": False, "error": f"Unsupported: {refused} is not supported in {target}"}
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}") for s, w, srcs in UNREACHED_REMAINDERS for src in srcs
+    for t in ENGINES if t != src])
+def test_a_failing_remainder_by_zero_no_row_reaches_gives_the_targets_remainder(engine_servers, sql, want, source,
+                                                                               target):
+    text = sql.format(T=ZERO_ROWS)
+    if source == "postgres":
+        assert as_numbers(engine_servers.get("postgres").database("call_forms").run(text)) == as_numbers(want)
+    result = q.transpile(text, source, target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 # Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a
@@ -973,21 +1044,29 @@ def test_a_remainder_of_an_exact_decimal_keeps_its_fraction(scratch_engine, sour
     assert _same_numbers(scratch_engine(target).run(r["transpiled_sql"][0]), want), r
 
 
-# Spark's set and list of a group with no value that is not NULL are empty, not NULL. No engine here runs
-# Spark: the values are written by hand from what it documents.
+_GROUPS = "(SELECT 1 AS g, 'a' AS s UNION ALL SELECT 1, NULL UNION ALL SELECT 2, NULL) t"
 EMPTY_COLLECTIONS = [
-    ("SELECT g, size(collect_set(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
-     [(1, 1), (2, 0)]),
-    ("SELECT g, size(collect_list(s)) FROM (SELECT 1 AS g, 'a' AS s UNION ALL SELECT 2, NULL) t GROUP BY g ORDER BY g",
-     [(1, 1), (2, 0)]),
+    (f"SELECT g, size(collect_set(s)) FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    (f"SELECT g, size(collect_list(s)) FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    (f"SELECT size(collect_set(s)) FROM {_GROUPS} WHERE 1 = 0", [(0,)]),
+    (f"SELECT g FROM {_GROUPS} GROUP BY g HAVING size(collect_list(s)) = 0", [(2,)]),
+    (f"SELECT g, array_contains(collect_set(s), 'a') FROM {_GROUPS} GROUP BY g ORDER BY g", [(1, 1), (2, 0)]),
+    # Under a window the empty default goes around the window.
+    (f"SELECT g, size(collect_set(s) OVER (PARTITION BY g)) FROM {_GROUPS} ORDER BY g, 2",
+     [(1, 1), (1, 1), (2, 0)]),
+    # Spark sorts NULL first: the NULL row's running frame holds no value yet.
+    (f"SELECT g, size(collect_list(s) OVER (PARTITION BY g ORDER BY s)) FROM {_GROUPS} ORDER BY g, 2",
+     [(1, 0), (1, 1), (2, 0)]),
 ]
 
 
-@pytest.mark.xfail(strict=True, reason="COLLECT_SET and COLLECT_LIST into DuckDB give NULL, not an empty list, "
-                                       "for a group with no value")
-@pytest.mark.parametrize("sql, want", EMPTY_COLLECTIONS)
-def test_a_collection_of_no_value_is_empty(engine_servers, sql, want):
-    result = q.transpile(sql, "spark", "duckdb")
+# Spark's, Databricks' and Hive's COLLECT_SET and COLLECT_LIST skip NULLs, and a group with no value that is not
+# NULL gives an empty array, not NULL. No engine here runs them: the values are written by hand from what they
+# document.
+@pytest.mark.parametrize("sql, want, source", [
+    pytest.param(s, w, src, id=f"{s}:{src}") for s, w in EMPTY_COLLECTIONS for src in ("spark", "databricks", "hive")])
+def test_a_collection_of_no_value_is_empty(engine_servers, sql, want, source):
+    result = q.transpile(sql, source, "duckdb")
     assert result["success"], result
     got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"

@@ -304,7 +304,8 @@ TEST(AggregateArms, AggregatesKeptByName) {
        "SELECT APPROX_QUANTILE(x, [0, 0.25, 0.5, 0.75, 1]) FROM t"},
       {T::BigQuery, T::DuckDB, "SELECT PERCENTILE_CONT(x, 0.5) OVER () FROM t", "SELECT QUANTILE_CONT(x, 0.5) OVER () FROM t"},
       {T::Spark, T::DuckDB, "SELECT COLLECT_SET(x), COLLECT_LIST(y), MAX_BY(a, b) FROM t",
-       "SELECT ARRAY_AGG(DISTINCT x) FILTER(WHERE x IS NOT NULL), ARRAY_AGG(y) FILTER(WHERE y IS NOT NULL), ARG_MAX(a, b) FROM t"},
+       "SELECT COALESCE(ARRAY_AGG(DISTINCT x) FILTER(WHERE x IS NOT NULL), []), "
+       "COALESCE(ARRAY_AGG(y) FILTER(WHERE y IS NOT NULL), []), ARG_MAX(a, b) FROM t"},
       {T::Spark, T::Snowflake, "SELECT COLLECT_SET(x) FROM t", "SELECT ARRAY_UNIQUE_AGG(x) FROM t"},
       {T::PostgreSQL, T::Snowflake, "SELECT CORR(a, b) FILTER (WHERE c) FROM t", "SELECT CORR(IFF(c, a, NULL), b) FROM t"},
       // PostgreSQL sorts NULLs last ascending; the source sorted them first.

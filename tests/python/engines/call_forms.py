@@ -269,6 +269,8 @@ PROBES = {
                     (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(2 AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
     "isFinite": [(("CAST(1.5 AS DOUBLE)",), 1), (("CAST('Infinity' AS DOUBLE)",), 0), (("CAST('-Infinity' AS DOUBLE)",), 0),
                  (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
+    "is_finite": [(("CAST(1.5 AS DOUBLE)",), 1), (("CAST('Infinity' AS DOUBLE)",), 0),
+                  (("CAST('-Infinity' AS DOUBLE)",), 0), (("CAST('NaN' AS DOUBLE)",), 0), (("CAST(NULL AS DOUBLE)",), None)],
     "NANVL": [(("CAST('NaN' AS DOUBLE)", "CAST(-1 AS DOUBLE)"), -1.0), (("CAST(1.5 AS DOUBLE)", "CAST(-1 AS DOUBLE)"), 1.5),
               (("CAST(NULL AS DOUBLE)", "CAST(-1 AS DOUBLE)"), None)],
     "WIDTH_BUCKET": [(("5.35", "0.024", "10.06", "5"), 3), (("5", "10", "0", "5"), 3), (("-1", "0", "10", "5"), 0),
@@ -434,6 +436,7 @@ REFUSED = {
            # MariaDB's doubles hold no NaN or infinity, SQLite's no NaN (its infinity is no text a cast reads).
            "NAN": ("mysql", "sqlite"), "INFINITY": ("mysql", "sqlite"), "IS_NAN": ("mysql", "sqlite"),
            "IS_INFINITE": ("mysql", "sqlite"), "NANVL": ("mysql", "sqlite"), "isFinite": ("mysql", "sqlite"),
+           "is_finite": ("mysql", "sqlite"),
            # MariaDB has no arrays, SQLite no split of a text.
            "splitByChar": ("mysql", "sqlite"), "splitByString": ("mysql", "sqlite"), "arrayStringConcat": ("mysql", "sqlite"),
            # The form's REGEXP_LIKE is no call of MariaDB's or SQLite's list.

@@ -2537,6 +2537,14 @@ Built aggregate_as_collect_list(Expression node, const Pair&) {
   return Expression::make<Kind::AggregateFunction>(std::move(out));
 }
 
+// A collection of a group with no value is an empty array, where ARRAY_AGG's is NULL (under a window
+// the rule for windows lifts the COALESCE over the OVER).
+Expression empty_when_no_value(Expression collected) {
+  VarArgFunc c;
+  c.expressions = args_of(std::move(collected), Expression::make<Kind::Array>(Array{}));
+  return Expression::make<Kind::Coalesce>(std::move(c));
+}
+
 Built aggregate_as_array_agg_skip_nulls(Expression node, const Pair&) {
   AggregateFunction* a = node.get_if<Kind::AggregateFunction>();
   if (!a) return node;
@@ -2549,7 +2557,7 @@ Built aggregate_as_array_agg_skip_nulls(Expression node, const Pair&) {
   }
   for (const Ordered& o : a->order_by) out.order_by.push_back(deep_copy(o));
   out.distinct = a->distinct;
-  return Expression::make<Kind::ArrayAgg>(std::move(out));
+  return empty_when_no_value(Expression::make<Kind::ArrayAgg>(std::move(out)));
 }
 
 Built array_unique_agg_by_target(Expression node, const Pair& pair) {
@@ -2573,7 +2581,7 @@ Built array_unique_agg_by_target(Expression node, const Pair& pair) {
       out.this_ = std::move(a->args[0]);
     }
     out.distinct = true;
-    return Expression::make<Kind::ArrayAgg>(std::move(out));
+    return empty_when_no_value(Expression::make<Kind::ArrayAgg>(std::move(out)));
   }
   return node;
 }

@@ -4105,23 +4105,56 @@ bool division_by_zero_guarded(const Pair& pair) {
 
 bool plain_operand(const Expression& e, int depth = 0);
 
-// The number the text shows, through brackets and signs; nothing for any other value.
-std::optional<double> shown_number(const Expression& e) {
-  const Expression* at = &e;
-  double sign = 1;
-  for (int depth = 0; depth < 16; ++depth) {
-    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
-    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) { at = &neg->this_; sign = -sign; }
-    else break;
+// The number the text shows, through brackets and signs, casts to a number type and + - * of two
+// such numbers (a zero written `CAST(0 AS INT)` or `(1 - 1)` is the zero it computes); nothing for
+// any other value. A cast takes a whole number only, as dialects cut or round a fraction apart.
+std::optional<double> shown_number_at(const Expression& e, int depth) {
+  if (depth > 16) return std::nullopt;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shown_number_at(p->this_, depth + 1);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) {
+    const std::optional<double> v = shown_number_at(neg->this_, depth + 1);
+    return v ? std::optional<double>(-*v) : std::nullopt;
   }
-  const CompactText* text = number_text(*at);
+  if (const Cast* c = e.get_if<Kind::Cast>()) {
+    if (c->format || c->default_ || !(is_whole_type(c->to, WholeReader::Casts) || c->to.is<DT::Decimal>() ||
+                                      c->to.is<DT::Float>() || c->to.is<DT::Double>()))
+      return std::nullopt;
+    const std::optional<double> v = shown_number_at(c->this_, depth + 1);
+    return v && std::trunc(*v) == *v ? v : std::nullopt;
+  }
+  // A whole number rounded to places at or after the point is itself (SQLite's decimal casts are
+  // written rounded to their scale).
+  const Expression* rounded = nullptr;
+  const Expression* places = nullptr;
+  if (const RoundFunc* r = e.get_if<Kind::Round>()) rounded = &r->this_, places = r->decimals ? &*r->decimals : nullptr;
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && f->args.size() <= 2 && iequals(f->name, "ROUND"))
+    rounded = &f->args.front(), places = f->args.size() == 2 ? &f->args[1] : nullptr;
+  if (rounded) {
+    if (places) {
+      const std::optional<double> p = shown_number_at(*places, depth + 1);
+      if (!p || *p < 0) return std::nullopt;
+    }
+    const std::optional<double> v = shown_number_at(*rounded, depth + 1);
+    return v && std::trunc(*v) == *v ? v : std::nullopt;
+  }
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    const std::optional<double> l = shown_number_at(op.left, depth + 1);
+    const std::optional<double> r = l ? shown_number_at(op.right, depth + 1) : std::nullopt;
+    if (!r) return std::nullopt;
+    return k == Kind::Add ? *l + *r : k == Kind::Sub ? *l - *r : *l * *r;
+  }
+  const CompactText* text = number_text(e);
   if (!text) return std::nullopt;
   const std::string digits{std::string_view(*text)};
   char* end = nullptr;
   const double v = std::strtod(digits.c_str(), &end);
   if (end == digits.c_str() || *end != '\0') return std::nullopt;
-  return sign * v;
+  return v;
 }
+
+std::optional<double> shown_number(const Expression& e) { return shown_number_at(e, 0); }
 
 // Whether the number the text shows is written with a fraction or an exponent (a double's form).
 bool shown_with_fraction(const Expression& e) {
@@ -4221,13 +4254,19 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
 // From a source whose quotient by zero fails whatever its operands into a target whose gives NULL
 // or an infinity: a zero divisor the text shows is refused by what the source does, where a row may
 // reach it (an earlier step wrote the unreached ones NULLIF(0, 0), which every target computes alike).
-Outcome division_by_zero_raised(Expression& node, const Pair& pair) {
-  if (!dialect_semantics(pair.source).zero_divisor_raises_always) return Outcome::decline();
+// A remainder or a whole quotient (MOD, %, DIV) fails by zero where the division does, and the
+// targets give it NULL alike.
+bool fails_by_shown_zero(const Expression& dividend, const Expression& divisor, const Pair& pair) {
+  if (!dialect_semantics(pair.source).zero_divisor_raises_always) return false;
   const DivisionByZero to = dialect_semantics(pair.target).division_by_zero;
-  if (to != DivisionByZero::Null && to != DivisionByZero::Infinite) return Outcome::decline();
+  if (to != DivisionByZero::Null && to != DivisionByZero::Infinite) return false;
+  const std::optional<double> zero = shown_number(divisor);
+  return zero && *zero == 0 && !shown_null(dividend);
+}
+
+Outcome division_by_zero_raised(Expression& node, const Pair& pair) {
   const BinaryOp& div = node.get<Kind::Div>();
-  const std::optional<double> divisor = shown_number(div.right);
-  if (!divisor || *divisor != 0 || shown_null(div.left)) return Outcome::decline();
+  if (!fails_by_shown_zero(div.left, div.right, pair)) return Outcome::decline();
   return Outcome::done(
       unexpected(Error::unsupported("a division by zero that fails in the source", dialect_name(pair.target))));
 }
@@ -4291,6 +4330,9 @@ Outcome remainder_by_zero_as_dividend(Expression& node, const Pair& pair) {
 }
 
 Outcome remainder_by_zero_as_null(Expression& node, const Pair& pair) {
+  if (auto [dividend, divisor] = remainder_operands(node); fails_by_shown_zero(*dividend, *divisor, pair))
+    return Outcome::done(
+        unexpected(Error::unsupported("a remainder by zero that fails in the source", dialect_name(pair.target))));
   if (dialect_semantics(pair.source).remainder_by_zero_is_dividend &&
       !dialect_semantics(pair.target).remainder_by_zero_is_dividend)
     return remainder_by_zero_as_dividend(node, pair);
@@ -4450,7 +4492,11 @@ Outcome quotient_of_fractions(Expression& node, const Pair& pair) {
 }
 
 Outcome quotient_by_zero_as_null(Expression& node, const Pair& pair) {
-  return divisor_guarded(node.get<Kind::IntDiv>().expression, pair);
+  BinaryFunc& q = node.get<Kind::IntDiv>();
+  if (fails_by_shown_zero(q.this_, q.expression, pair))
+    return Outcome::done(
+        unexpected(Error::unsupported("a whole quotient by zero that fails in the source", dialect_name(pair.target))));
+  return divisor_guarded(q.expression, pair);
 }
 
 // ---- BigQuery NUMERIC area
@@ -5370,6 +5416,16 @@ Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType 
 }
 
 namespace {
+// The divisor of a division, a remainder (% or MOD) or a whole quotient: each fails by zero alike.
+const Expression* divisor_of(const Expression& node) {
+  if (const BinaryOp* d = node.get_if<Kind::Div>()) return &d->right;
+  if (const BinaryOp* m = node.get_if<Kind::Mod>()) return &m->right;
+  if (const BinaryFunc* f = node.get_if<Kind::ModFunc>()) return &f->expression;
+  if (const BinaryFunc* q = node.get_if<Kind::IntDiv>()) return &q->expression;
+  return nullptr;
+}
+Expression* divisor_of(Expression& node) { return const_cast<Expression*>(divisor_of(std::as_const(node))); }
+
 // Whether the text shows a condition to hold for every row (`truth`) or for none: TRUE or FALSE,
 // two numbers compared by =, a conjunction with a side that holds for none, a disjunction with a
 // side that holds for all.
@@ -5397,10 +5453,10 @@ bool shown_truth(const Expression& e, bool truth, int depth = 0) {
 // so the target's quotient stands for the source's, and none is raised where its division fails.
 Result<Expression> zero_divisions_unreached(Expression e) {
   return rewrite_walk(std::move(e), [](Expression node) -> Result<Expression> {
-    BinaryOp* d = node.get_if<Kind::Div>();
-    if (!d) return node;
-    const std::optional<double> divisor = shown_number(d->right);
-    if (divisor && *divisor == 0) d->right = call("NULLIF", args_of(std::move(d->right), int_lit(0)));
+    Expression* divisor = divisor_of(node);
+    if (!divisor) return node;
+    const std::optional<double> zero = shown_number(*divisor);
+    if (zero && *zero == 0) *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));
     return node;
   });
 }
@@ -5433,10 +5489,10 @@ constexpr std::string_view kErrorCatchingCalls[] = {"IFERROR", "ISERROR", "NULLI
 
 bool divides_by_shown_zero(const Expression& e) {
   return xform::any_node_where(e, [](const Expression& n) {
-    const BinaryOp* d = n.is(Kind::Div) ? n.get_as<BinaryOp>() : nullptr;
-    if (!d) return false;
-    const std::optional<double> divisor = shown_number(d->right);
-    return divisor && *divisor == 0;
+    const Expression* divisor = divisor_of(n);
+    if (!divisor) return false;
+    const std::optional<double> zero = shown_number(*divisor);
+    return zero && *zero == 0;
   });
 }
 

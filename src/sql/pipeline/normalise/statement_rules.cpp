@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/unicode.hpp"
+#include "sql/ast/aggregate_scope.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
 #include "sql/generator/generator.hpp"
@@ -780,6 +781,19 @@ Outcome window_nulls_for_bigquery(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// A rule that gave an aggregate a default (COALESCE(agg, d)) wrote it inside the window it stands
+// under, which no dialect reads: the default goes around the window.
+Outcome default_outside_window(Expression& node, const Pair&) {
+  WindowFunction& w = node.get<Kind::WindowFunction>();
+  VarArgFunc* c = w.this_.get_if<Kind::Coalesce>();
+  if (!c || c->expressions.empty() || !is_aggregate_node(c->expressions.front())) return Outcome::decline();
+  Expression call = std::move(c->expressions.front());
+  Expression defaulted = std::move(w.this_);
+  w.this_ = std::move(call);
+  defaulted.get<Kind::Coalesce>().expressions.front() = std::move(node);
+  return Outcome::done(std::move(defaulted));
+}
+
 // MySQL sorts NULL first in ascending order, DuckDB last: a key in front puts NULL last.
 Outcome window_null_order_for_mysql(Expression& node, const Pair& pair) {
   if (!pair.from(kDuckDB) || !pair.to(kMySQL)) return Outcome::decline();
@@ -921,7 +935,7 @@ QL_RULE_LIST(kAlterTableRules, &rename_for_tsql, &rename_unqualified)
 QL_RULE_LIST(kSetRules, &mysql_setting_elsewhere, &postgres_setting_for_duckdb, &set_variable_for_duckdb, &postgres_setting_for_mysql)
 QL_RULE_LIST(kDataTypeRules, &floats_as_doubles, &float_precision_as_width, &bigquery_type_names, &bigquery_numeric_precision, &tsql_type_names, &tsql_bit_as_number, &oracle_character_types,
              &oracle_number_type, &clickhouse_integer_types, &source_type_words, &decimal_past_target_digits, &binary_character_set, &custom_rows_as_builtin)
-QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
+QL_RULE_LIST(kWindowRules, &keep_refused_elsewhere, &default_outside_window, &window_nulls_for_bigquery, &window_null_order_for_mysql, &snowflake_value_function_frame,
              &respect_nulls_dropped)
 #undef QL_RULE_LIST
 

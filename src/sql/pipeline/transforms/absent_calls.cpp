@@ -532,8 +532,8 @@ class AbsentCalls {
 
   // The comparisons the text writes otherwise, of values that may both be NaN (the target's NaN
   // equals only itself): a simple CASE's operand with each WHEN value (each an equality, guarded as
-  // one), NULLIF's two values (NULL where they are equal), and IN of a subquery's rows (false for
-  // NaN, true under NOT, as no row equals it).
+  // one), NULLIF's two values (NULL where they are equal), and IN of a subquery's rows or of a list
+  // (false for NaN, true under NOT, as no value equals it, a NaN of the list neither).
   Result<Expression> unwritten_nan_comparison(Expression node) const {
     const std::optional<Expression> nan_value = float_special(FloatSpecial::NaN, target_);
     if (!nan_value) return node;
@@ -571,7 +571,7 @@ class AbsentCalls {
       return case_node(std::nullopt, when_of(std::move(*equal), null_node()), std::move(*values[0]));
     }
     In* in = node.get_if<Kind::In>();
-    if (!in || !in->query || !may_be_nan(in->this_, 0)) return node;
+    if (!in || !may_be_nan(in->this_, 0)) return node;
     if (const auto why = unrepeatable(in->this_)) return refused(*why);
     std::vector<TemplateSlot> slots{{"_ql_0", &node}, {"_ql_1", &in->this_}, {"_ql_nan", &*nan_value}};
     const std::string answer = in->not_ ? "TRUE" : "FALSE";

@@ -153,8 +153,13 @@ bool is_known_integer(const Expression& e) {
       if (!known_integer_or_null(then)) return false;
     return !c->whens.empty() && (!c->else_ || known_integer_or_null(*c->else_));
   }
-  if (const VarArgFunc* v = e.get_if<Kind::Coalesce>())
-    return !v->expressions.empty() && std::ranges::all_of(v->expressions, known_integer_or_null);
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least}) {
+    if (!e.is(k)) continue;
+    const VarArgFunc& v = *e.get_as<VarArgFunc>();
+    return !v.expressions.empty() && std::ranges::all_of(v.expressions, known_integer_or_null);
+  }
+  if (const BinaryFunc* m = e.get_if<Kind::ModFunc>())
+    return known_integer_child(m->this_) && known_integer_child(m->expression);
   if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return known_integer_child(n->this_);
   if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
     const BinaryFunc& n = *e.get_as<BinaryFunc>();
@@ -165,7 +170,7 @@ bool is_known_integer(const Expression& e) {
     // Counts of bytes and bits that stay calls are whole numbers as their nodes are.
     for (std::string_view name : {"octet_length", "bit_length", "strlen"})
       if (normalise::iequals(f->name, name)) return true;
-    for (std::string_view name : {"coalesce", "nvl", "ifnull"})
+    for (std::string_view name : {"coalesce", "nvl", "ifnull", "greatest", "least"})
       if (normalise::iequals(f->name, name)) return std::ranges::all_of(f->args, known_integer_or_null);
     // A length in the spelling a dialect's transform gave it.
     for (std::string_view name : {"length", "char_length", "character_length", "octet_length", "len"})
@@ -847,9 +852,17 @@ bool column_valued(const Expression& e) {
     }
     return any;
   }
-  if (const VarArgFunc* v = e.get_if<Kind::Coalesce>())
-    return std::ranges::all_of(v->expressions, column_valued_or_whole) &&
-           std::ranges::any_of(v->expressions, column_valued_child);
+  // MOD(a, b) is a remainder as a % b is.
+  if (const BinaryFunc* m = e.get_if<Kind::ModFunc>())
+    return column_valued_or_whole(m->this_) && column_valued_or_whole(m->expression) &&
+           (column_valued_child(m->this_) || column_valued_child(m->expression));
+  // GREATEST and LEAST give one of their arguments, in the type they share.
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least}) {
+    if (!e.is(k)) continue;
+    const VarArgFunc& v = *e.get_as<VarArgFunc>();
+    return std::ranges::all_of(v.expressions, column_valued_or_whole) &&
+           std::ranges::any_of(v.expressions, column_valued_child);
+  }
   if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
     const BinaryFunc& n = *e.get_as<BinaryFunc>();
     return column_valued_or_whole(n.this_) && column_valued_or_whole(n.expression) &&
@@ -857,8 +870,13 @@ bool column_valued(const Expression& e) {
   }
   // NULLIF keeps its operand's type: a divisor guarded against zero is still the column's.
   if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return column_valued_child(n->this_);
-  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && normalise::iequals(f->name, "nullif"))
-    return column_valued_child(f->args.front());
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
+    if (normalise::iequals(f->name, "nullif")) return column_valued_child(f->args.front());
+    // GREATEST and LEAST by name, as a source that reads them as calls keeps them.
+    for (std::string_view name : {"greatest", "least"})
+      if (normalise::iequals(f->name, name))
+        return std::ranges::all_of(f->args, column_valued_or_whole) && std::ranges::any_of(f->args, column_valued_child);
+  }
   return false;
 }
 
