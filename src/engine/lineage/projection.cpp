@@ -1112,7 +1112,7 @@ void report_unreadable_columns(Build& b) {
         nested(item.relation, &item == &s->from.front());
         // What an APPLY joins reads the relations before it.
         for (const gsp::Join& j : item.joins)
-          if (j.op != gsp::JoinOperator::CrossApply && j.op != gsp::JoinOperator::OuterApply) nested(j.relation, false);
+          if (!gsp::join_operator_facts(j.op).lateral) nested(j.relation, false);
       }
   };
   const gsp::Query& written = ctx.whole_query();

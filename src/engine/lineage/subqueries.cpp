@@ -156,7 +156,7 @@ void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases,
       for (const gsp::OrderByItem& o : enclosing->order_by) resolve_expr_into(o.expr, aliases, r, enclosing, out);
     for (const gsp::TableWithJoins& item : s->from) {
       for (const gsp::Join& j : item.joins) {
-        if (!join_constraint_counts(j.op)) continue;
+        if (!gsp::join_operator_facts(j.op).condition_counts()) continue;
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On)
           resolve_expr_into(j.constraint.on, aliases, r, nullptr, out);
         else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)
