@@ -305,10 +305,23 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   for (const auto& [alias, relation] : aliases) {
     if (relation == kSubquery || !ctx.cte_names.key(Fold::Ascii, relation)) return nullptr;
     const SourceSet* s = column_of(relation);
-    if (s && found) return nullptr;
+    // A relation may stand in the scope by its alias and by its name: it is one relation.
+    if (s && found && s != found) return nullptr;
     if (s) found = s;
   }
   return found;
+}
+
+// The body of the WITH query of `written` a relation of `reader` names, unless `reader` defines one
+// of that name itself.
+const gsp::SetExpr* with_query_read(const gsp::TableFactor& f, const gsp::Query& reader, const gsp::Query& written) {
+  const auto* t = f.as<gsp::NamedTable>();
+  if (!t || t->name.parts.size() != 1 || !written.with) return nullptr;
+  const std::string& name = t->name.parts.front().value;
+  const auto named = [&](const gsp::Cte& c) { return equals_ascii_ci(c.alias.value, name) && c.query; };
+  if (reader.with && std::any_of(reader.with->ctes.begin(), reader.with->ctes.end(), named)) return nullptr;
+  const auto c = std::find_if(written.with->ctes.begin(), written.with->ctes.end(), named);
+  return c == written.with->ctes.end() ? nullptr : &c->query->body;
 }
 
 // The output an item's name stands for once a target's column list took its place (defined below).
@@ -379,18 +392,36 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
-      // A derived table's filters pick the rows the subquery reads as much as its own do.
+      // A derived table's filters and joins pick the rows the subquery reads as much as its own do,
+      // and so do those of a WITH query it reads by name.
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
-        const gsp::DerivedTable* d = as_derived(f);
-        if (!d || !d->subquery) return;
+        const gsp::SetExpr* read = nullptr;
+        if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) read = &d->subquery->body;
+        else read = with_query_read(f, q, ctx.whole_query());
+        if (!read) return;
         ColumnRefs filters;
-        collect_filter_refs(d->subquery->body, filters);
-        const AliasMap own = ctx.body_scope(d->subquery->body);
+        collect_filter_refs(*read, filters);
+        const AliasMap own = ctx.body_scope(*read);
         for (const ColumnRef& r : filters) {
           Keys keys = resolve_column_sources(r, own, res);
           if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
           for (std::string& k : keys) sources.insert(std::move(k));
         }
+        // A USING of a join that keeps no unmatched row drops the rows either side's column fails to
+        // match, whichever of them the merged name shows; an outer join's is read by that name.
+        std::vector<const gsp::Select*> blocks;
+        collect_select_blocks(*read, blocks);
+        for (const gsp::Select* block : blocks)
+          for (const gsp::TableWithJoins& item : block->from)
+            for (const gsp::Join& j : item.joins)
+              if (const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
+                  f.condition_counts() && f.kept == gsp::JoinSides::None &&
+                  j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+                AliasMap scope;
+                SourceLists derived;
+                register_level_scope(res.levels, *block, scope, derived, ScopeStyle::Tables);
+                using_columns(j, scope, res, sources);
+              }
       });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;

@@ -91,8 +91,6 @@ void collect_relation_indirect_columns(const gsp::TableFactor& relation, const A
   }
 }
 
-namespace {
-
 // JOIN ... USING: each scope table that has the column contributes it.
 void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution& r, SourceSet& out) {
   for (const gsp::ObjectName& name : j.constraint.using_columns) {
@@ -115,8 +113,6 @@ void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution
       for (std::string& k : resolve_column_sources(ColumnRef{c, std::nullopt}, aliases, r)) out.insert(std::move(k));
   }
 }
-
-}  // namespace
 
 void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases, const Resolution& r,
                               const gsp::Query* enclosing, SourceSet& out) {
