@@ -810,11 +810,20 @@ BLOCK_PLACES = {
     "a-derived-table": "SELECT (SELECT {agg} FROM ({block}) e) AS m",
     "a-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c) AS m",
     "an-aliased-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c e) AS m",
+    # The block's join written in the subquery itself, the value in place of v.
+    "the-subquerys-own-from": "SELECT (SELECT {agg} FROM {block}) AS m",
 }
 
 
+def block_place(place, agg, block):
+    if "FROM {block})" not in place:
+        return place.format(agg=agg, block=block)
+    value, source = block.removeprefix("SELECT ").split(" AS v FROM ")
+    return place.format(agg=agg.replace("(v)", f"({value})"), block=source)
+
+
 @pytest.mark.parametrize("dialect, sql, expected, rows", [
-    pytest.param(d, place.format(agg=agg, block=block), {"m": reads}, rows, id=f"{d}-{name}-{agg}-{block}")
+    pytest.param(d, block_place(place, agg, block), {"m": reads}, rows, id=f"{d}-{name}-{agg}-{block}")
     for d in ("postgres", "duckdb", "sqlite", "mysql")
     for name, place in BLOCK_PLACES.items()
     for blocks, rows in ((BLOCK_READS, None), (REPEATED_BLOCK_READS, REPEATED_ROWS))

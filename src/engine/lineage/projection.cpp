@@ -432,6 +432,7 @@ void projection_lineage(Build& b) {
               using_columns(j, scope, res, sources);
             }
       };
+      using_sides(*s);
       // A derived table's filters and joins pick the rows the subquery reads as much as its own do,
       // and so do those of a WITH query it reads by name.
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
