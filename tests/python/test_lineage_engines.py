@@ -788,6 +788,53 @@ def test_a_merged_column_inside_a_block_reads_what_the_engine_reads(scratch_engi
                                                                           with_schema)
 
 
+# An aggregating scalar subquery reads the rows of a block (a derived table, a WITH query, a WITH query under an
+# alias of its own); what picks the block's rows — its WHERE, its joins' conditions — picks the aggregate's inputs,
+# wherever the block is written. Each block's expected reads per aggregate, proven on the engines.
+BLOCK_READS = [
+    ("SELECT u.z AS v FROM t JOIN u ON t.a = u.a", {"sum(v)": ["t.a", "u.a", "u.z"], "count(*)": ["t.a", "u.a"]}),
+    ("SELECT z AS v FROM t JOIN u USING (a)", {"sum(v)": ["t.a", "u.a", "u.z"], "count(*)": ["t.a", "u.a"]}),
+    ("SELECT t.b AS v FROM t, u WHERE t.a = u.a", {"sum(v)": ["t.a", "t.b", "u.a"], "count(*)": ["t.a", "u.a"]}),
+    ("SELECT b AS v FROM t WHERE a > 1", {"sum(v)": ["t.a", "t.b"], "count(*)": ["t.a"]}),
+]
+# An outer join's USING: each key matches twice, so the join repeats the rows it keeps once per match, and a call
+# that counts repeats moves with both sides' keys whichever side the merged name shows.
+REPEATED_ROWS = {"t": "(1, 10), (1, 11), (2, 20)", "u": "(1, 7), (1, 8), (2, 9)"}
+REPEATED_BLOCK_READS = [
+    ("SELECT b AS v FROM t LEFT JOIN u USING (a)", {"sum(v)": ["t.a", "t.b", "u.a"], "count(*)": ["t.a", "u.a"],
+                                                     "avg(v)": ["t.a", "t.b", "u.a"]}),
+    ("SELECT u.z AS v FROM t RIGHT JOIN u USING (a)", {"sum(v)": ["t.a", "u.a", "u.z"], "count(*)": ["t.a", "u.a"]}),
+    ("SELECT t.b AS v FROM t FULL JOIN u USING (a)", {"sum(v)": ["t.a", "t.b", "u.a"], "count(*)": ["t.a", "u.a"]}),
+]
+BLOCK_PLACES = {
+    "a-derived-table": "SELECT (SELECT {agg} FROM ({block}) e) AS m",
+    "a-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c) AS m",
+    "an-aliased-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c e) AS m",
+    # The block's join written in the subquery itself, the value in place of v.
+    "the-subquerys-own-from": "SELECT (SELECT {agg} FROM {block}) AS m",
+}
+
+
+def block_place(place, agg, block):
+    if "FROM {block})" not in place:
+        return place.format(agg=agg, block=block)
+    value, source = block.removeprefix("SELECT ").split(" AS v FROM ")
+    return place.format(agg=agg.replace("(v)", f"({value})"), block=source)
+
+
+@pytest.mark.parametrize("dialect, sql, expected, rows", [
+    pytest.param(d, block_place(place, agg, block), {"m": reads}, rows, id=f"{d}-{name}-{agg}-{block}")
+    for d in ("postgres", "duckdb", "sqlite", "mysql")
+    for name, place in BLOCK_PLACES.items()
+    for blocks, rows in ((BLOCK_READS, None), (REPEATED_BLOCK_READS, REPEATED_ROWS))
+    for block, by_agg in blocks
+    if not (d == "mysql" and "FULL" in block)  # MariaDB has no FULL JOIN
+    for agg, reads in by_agg.items()])
+def test_what_picks_a_blocks_rows_counts_for_a_subquery_aggregating_it(scratch_engine, dialect, sql, expected, rows):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected, True,
+                                                                          rows=rows)
+
+
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by
 # the same rule, at every level. USING itself says each side has the column, so no schema is needed to know it.
 NESTED_SHAPES = [

@@ -661,32 +661,18 @@ bool already_indexed(const IndexTable& t, std::string_view column, SqlDialect di
   });
 }
 
+bool searches_indexes(SqlDialect d) { return vernatic::dialect_semantics(to_dialect_type(d)).plans_use_indexes; }
+
 // Which side of a join the engine may look up row by row, so that an index on its column serves the
 // join: an inner join either, an outer join only the side it does not keep whole, a full join neither
-// (both are read whole). Operators not listed (CROSS, APPLY) match on no columns.
+// (both are read whole); CROSS and APPLY match on no columns.
 struct LookedUp {
-  JoinOperator op;
   bool joined;
   bool earlier;
 };
-constexpr LookedUp kLookedUp[] = {
-    {JoinOperator::Join, true, true},         {JoinOperator::Inner, true, true},
-    {JoinOperator::StraightJoin, true, false}, {JoinOperator::Left, true, false},
-    {JoinOperator::LeftOuter, true, false},   {JoinOperator::Semi, true, false},
-    {JoinOperator::LeftSemi, true, false},    {JoinOperator::Anti, true, false},
-    {JoinOperator::LeftAnti, true, false},    {JoinOperator::AsOf, true, false},
-    {JoinOperator::LeftAsOf, true, false},    {JoinOperator::Right, false, true},
-    {JoinOperator::RightOuter, false, true},  {JoinOperator::RightSemi, false, true},
-    {JoinOperator::RightAnti, false, true},   {JoinOperator::Full, false, false},
-    {JoinOperator::FullOuter, false, false},
-};
-
-bool searches_indexes(SqlDialect d) { return vernatic::dialect_semantics(to_dialect_type(d)).plans_use_indexes; }
-
 LookedUp looked_up(JoinOperator op) {
-  for (const LookedUp& l : kLookedUp)
-    if (l.op == op) return l;
-  return {op, false, false};
+  const gsp::JoinSides side = gsp::join_operator_facts(op).lookup;
+  return {gsp::has_side(side, gsp::JoinSides::Right), gsp::has_side(side, gsp::JoinSides::Left)};
 }
 
 // The share of a table's rows from which a search by an index reads about as much as the table.

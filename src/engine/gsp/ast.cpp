@@ -87,13 +87,24 @@ std::string_view unit_keyword(DateTimeUnit unit) {
 
 std::string_view join_operator_text(JoinOperator op) {
   switch (op) {
-#define QL_X(kind, text) \
+#define QL_X(kind, text, ...) \
   case JoinOperator::kind: return text;
     QL_GSP_JOIN_OPERATORS(QL_X)
 #undef QL_X
   }
   return {};
 }
+
+namespace {
+constexpr JoinOperatorFacts kJoinOperatorFacts[] = {
+#define QL_X(kind, text, match, kept, shown, merged, lateral, lookup) \
+  {JoinMatch::match, JoinSides::kept, JoinSides::shown, JoinSides::merged, lateral, JoinSides::lookup},
+    QL_GSP_JOIN_OPERATORS(QL_X)
+#undef QL_X
+};
+}  // namespace
+
+const JoinOperatorFacts& join_operator_facts(JoinOperator op) { return kJoinOperatorFacts[static_cast<std::size_t>(op)]; }
 
 std::string_view object_kind_text(ObjectKind k) {
   switch (k) {

@@ -882,21 +882,57 @@ struct MatchRecognizeFactor {
 #define QL_GSP_TABLE_FACTOR_FROM(kind) TableFactor(kind n);  // NOLINT: implicit by design
 QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS, QL_GSP_TABLE_FACTOR_FROM)
 
-// Join operators, each spelling its own kind.
-#define QL_GSP_JOIN_OPERATORS(X)                                                                \
-  X(Join, "JOIN") X(Inner, "INNER JOIN") X(Left, "LEFT JOIN") X(LeftOuter, "LEFT OUTER JOIN")   \
-  X(Right, "RIGHT JOIN") X(RightOuter, "RIGHT OUTER JOIN") X(Full, "FULL JOIN")                 \
-  X(FullOuter, "FULL OUTER JOIN") X(Semi, "SEMI JOIN") X(LeftSemi, "LEFT SEMI JOIN")            \
-  X(RightSemi, "RIGHT SEMI JOIN") X(Anti, "ANTI JOIN") X(LeftAnti, "LEFT ANTI JOIN")            \
-  X(RightAnti, "RIGHT ANTI JOIN") X(AsOf, "ASOF JOIN") X(LeftAsOf, "LEFT ASOF JOIN")            \
-  X(Cross, "CROSS JOIN") X(CrossApply, "CROSS APPLY") X(OuterApply, "OUTER APPLY")              \
-  X(StraightJoin, "STRAIGHT_JOIN")
+// Join operators, each spelling its own kind, with what every analysis needs to know of it:
+//   match   how rows pair: by a condition (Pairs), SEMI, ANTI, AS OF, or every pair (Cross);
+//   kept    the sides whose unmatched rows the join keeps, NULL-extended;
+//   shown   the sides whose columns the join gives;
+//   merged  the side whose value a column merged by USING or NATURAL shows (Both: either);
+//   lateral the right side reads the left's columns (APPLY);
+//   lookup  the sides an engine may look up row by row for each row of the other.
+#define QL_GSP_JOIN_OPERATORS(X)                                                                       \
+  /* kind        text                match   kept   shown  merged lateral lookup */                   \
+  X(Join,        "JOIN",             Pairs,  None,  Both,  Both,  false,  Both)                       \
+  X(Inner,       "INNER JOIN",       Pairs,  None,  Both,  Both,  false,  Both)                       \
+  X(Left,        "LEFT JOIN",        Pairs,  Left,  Both,  Left,  false,  Right)                      \
+  X(LeftOuter,   "LEFT OUTER JOIN",  Pairs,  Left,  Both,  Left,  false,  Right)                      \
+  X(Right,       "RIGHT JOIN",       Pairs,  Right, Both,  Right, false,  Left)                       \
+  X(RightOuter,  "RIGHT OUTER JOIN", Pairs,  Right, Both,  Right, false,  Left)                       \
+  X(Full,        "FULL JOIN",        Pairs,  Both,  Both,  Both,  false,  None)                       \
+  X(FullOuter,   "FULL OUTER JOIN",  Pairs,  Both,  Both,  Both,  false,  None)                       \
+  X(Semi,        "SEMI JOIN",        Semi,   None,  Left,  Both,  false,  Right)                      \
+  X(LeftSemi,    "LEFT SEMI JOIN",   Semi,   None,  Left,  Both,  false,  Right)                      \
+  X(RightSemi,   "RIGHT SEMI JOIN",  Semi,   None,  Right, Both,  false,  Left)                       \
+  X(Anti,        "ANTI JOIN",        Anti,   None,  Left,  Both,  false,  Right)                      \
+  X(LeftAnti,    "LEFT ANTI JOIN",   Anti,   None,  Left,  Both,  false,  Right)                      \
+  X(RightAnti,   "RIGHT ANTI JOIN",  Anti,   None,  Right, Both,  false,  Left)                       \
+  X(AsOf,        "ASOF JOIN",        AsOf,   None,  Both,  Both,  false,  Right)                      \
+  /* a LEFT ASOF's merged columns are read as either side's */                                       \
+  X(LeftAsOf,    "LEFT ASOF JOIN",   AsOf,   Left,  Both,  Both,  false,  Right)                      \
+  X(Cross,       "CROSS JOIN",       Cross,  None,  Both,  Both,  false,  None)                       \
+  X(CrossApply,  "CROSS APPLY",      Cross,  None,  Both,  Both,  true,   None)                       \
+  X(OuterApply,  "OUTER APPLY",      Cross,  Left,  Both,  Left,  true,   None)                       \
+  /* the order is the written one, so only the right side may be looked up */                        \
+  X(StraightJoin, "STRAIGHT_JOIN",   Pairs,  None,  Both,  Both,  false,  Right)
 
 enum class JoinOperator : std::uint8_t {
-#define QL_X(kind, text) kind,
+#define QL_X(kind, text, ...) kind,
   QL_GSP_JOIN_OPERATORS(QL_X)
 #undef QL_X
 };
+enum class JoinMatch : std::uint8_t { Pairs, Semi, Anti, AsOf, Cross };
+enum class JoinSides : std::uint8_t { None, Left, Right, Both };
+constexpr bool has_side(JoinSides s, JoinSides side) { return s == side || s == JoinSides::Both; }
+struct JoinOperatorFacts {
+  JoinMatch match;
+  JoinSides kept;
+  JoinSides shown;
+  JoinSides merged;
+  bool lateral;
+  JoinSides lookup;
+  // Whether an ON or USING picks the rows: every pairing operator but AS OF, CROSS and APPLY.
+  constexpr bool condition_counts() const { return match != JoinMatch::AsOf && match != JoinMatch::Cross; }
+};
+const JoinOperatorFacts& join_operator_facts(JoinOperator op);
 std::string_view join_operator_text(JoinOperator op);
 
 struct JoinConstraint {

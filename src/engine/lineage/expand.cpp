@@ -17,21 +17,14 @@
 namespace quorlane::lineage {
 namespace {
 
-// The joins whose merged columns show one side's value: the side whose every row they keep.
-bool shows_left_side_only(gsp::JoinOperator op) {
-  return op == gsp::JoinOperator::Left || op == gsp::JoinOperator::LeftOuter;
-}
-bool shows_right_side_only(gsp::JoinOperator op) {
-  return op == gsp::JoinOperator::Right || op == gsp::JoinOperator::RightOuter;
-}
-
 // The right side's column merged into the left's: its value is the side's whose rows an outer join
 // keeps (both where it keeps both or neither); the other side then only picks which rows join.
 void merge_sides(WildcardColumn& left, const WildcardColumn& right, gsp::JoinOperator op) {
   left.unshown.insert(right.unshown.begin(), right.unshown.end());
-  if (shows_left_side_only(op)) {
+  const gsp::JoinSides side = gsp::join_operator_facts(op).merged;
+  if (side == gsp::JoinSides::Left) {
     left.unshown.insert(right.sources.begin(), right.sources.end());
-  } else if (shows_right_side_only(op)) {
+  } else if (side == gsp::JoinSides::Right) {
     left.unshown.insert(left.sources.begin(), left.sources.end());
     left.sources = right.sources;
   } else {

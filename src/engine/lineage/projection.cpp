@@ -18,6 +18,7 @@
 #include "engine/lineage/subqueries.hpp"
 #include "engine/lineage/trace.hpp"
 #include "engine/lineage/tree.hpp"
+#include "engine/text/function_classes.hpp"
 
 namespace quorlane::lineage {
 namespace {
@@ -305,10 +306,46 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   for (const auto& [alias, relation] : aliases) {
     if (relation == kSubquery || !ctx.cte_names.key(Fold::Ascii, relation)) return nullptr;
     const SourceSet* s = column_of(relation);
-    if (s && found) return nullptr;
+    // A relation may stand in the scope by its alias and by its name: it is one relation.
+    if (s && found && s != found) return nullptr;
     if (s) found = s;
   }
   return found;
+}
+
+// Whether a call the body selects changes its value when rows repeat (a count, a sum, a list, a
+// mean), as an outer join's duplicate matches repeat the rows it keeps; a DISTINCT call does not.
+bool repeats_move_a_call(const gsp::SetExpr& body) {
+  std::vector<const gsp::Select*> blocks;
+  collect_select_blocks(body, blocks);
+  bool found = false;
+  for (const gsp::Select* s : blocks)
+    for (const gsp::SelectItem& item : s->projection)
+      if (!found && is_expression_item(item))
+        walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
+          if (found || x.as<gsp::Subquery>() || x.as<gsp::Exists>() || x.as<gsp::InSubquery>()) return true;
+          if (const auto* f = x.as<gsp::FunctionCall>()) {
+            const std::string name = call_name(*f);
+            const bool distinct = f->args.kind == gsp::FunctionArguments::Kind::List &&
+                                  f->args.list.duplicate == gsp::DuplicateTreatment::Distinct;
+            found = !distinct && (text::aggregates_for(text::AggregateReader::Duplicated, name) ||
+                                  text::aggregates_for(text::AggregateReader::Weighted, name));
+          }
+          return found;
+        });
+  return found;
+}
+
+// The body of the WITH query of `written` a relation of `reader` names, unless `reader` defines one
+// of that name itself.
+const gsp::SetExpr* with_query_read(const gsp::TableFactor& f, const gsp::Query& reader, const gsp::Query& written) {
+  const auto* t = f.as<gsp::NamedTable>();
+  if (!t || t->name.parts.size() != 1 || !written.with) return nullptr;
+  const std::string& name = t->name.parts.front().value;
+  const auto named = [&](const gsp::Cte& c) { return equals_ascii_ci(c.alias.value, name) && c.query; };
+  if (reader.with && std::any_of(reader.with->ctes.begin(), reader.with->ctes.end(), named)) return nullptr;
+  const auto c = std::find_if(written.with->ctes.begin(), written.with->ctes.end(), named);
+  return c == written.with->ctes.end() ? nullptr : &c->query->body;
 }
 
 // The output an item's name stands for once a target's column list took its place (defined below).
@@ -379,18 +416,41 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
-      // A derived table's filters pick the rows the subquery reads as much as its own do.
+      // A USING of a join that keeps no unmatched row drops the rows either side's column fails to
+      // match, whichever of them the merged name shows; an outer join's repeats the rows it keeps
+      // once per match, which moves a call that counts repeats. Else it is read by that name.
+      const bool repeats = repeats_move_a_call(body);
+      const auto using_sides = [&](const gsp::Select& block) {
+        for (const gsp::TableWithJoins& item : block.from)
+          for (const gsp::Join& j : item.joins)
+            if (const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
+                f.condition_counts() && (f.kept == gsp::JoinSides::None || repeats) &&
+                j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+              AliasMap scope;
+              SourceLists derived;
+              register_level_scope(res.levels, block, scope, derived, ScopeStyle::Tables);
+              using_columns(j, scope, res, sources);
+            }
+      };
+      using_sides(*s);
+      // A derived table's filters and joins pick the rows the subquery reads as much as its own do,
+      // and so do those of a WITH query it reads by name.
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
-        const gsp::DerivedTable* d = as_derived(f);
-        if (!d || !d->subquery) return;
+        const gsp::SetExpr* read = nullptr;
+        if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) read = &d->subquery->body;
+        else read = with_query_read(f, q, ctx.whole_query());
+        if (!read) return;
         ColumnRefs filters;
-        collect_filter_refs(d->subquery->body, filters);
-        const AliasMap own = ctx.body_scope(d->subquery->body);
+        collect_filter_refs(*read, filters);
+        const AliasMap own = ctx.body_scope(*read);
         for (const ColumnRef& r : filters) {
           Keys keys = resolve_column_sources(r, own, res);
           if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
           for (std::string& k : keys) sources.insert(std::move(k));
         }
+        std::vector<const gsp::Select*> blocks;
+        collect_select_blocks(*read, blocks);
+        for (const gsp::Select* block : blocks) using_sides(*block);
       });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;
@@ -1112,7 +1172,7 @@ void report_unreadable_columns(Build& b) {
         nested(item.relation, &item == &s->from.front());
         // What an APPLY joins reads the relations before it.
         for (const gsp::Join& j : item.joins)
-          if (j.op != gsp::JoinOperator::CrossApply && j.op != gsp::JoinOperator::OuterApply) nested(j.relation, false);
+          if (!gsp::join_operator_facts(j.op).lateral) nested(j.relation, false);
       }
   };
   const gsp::Query& written = ctx.whole_query();

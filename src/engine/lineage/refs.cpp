@@ -274,7 +274,7 @@ class RefCollector {
 void visit_query_refs(const gsp::Query& q, ColumnRefs& out);
 
 void visit_join_constraint(const gsp::Join& j, ColumnRefs& out) {
-  if (!join_constraint_counts(j.op)) return;
+  if (!gsp::join_operator_facts(j.op).condition_counts()) return;
   if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
     collect_column_refs(j.constraint.on, out, RefMode::All);
   } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
@@ -287,34 +287,6 @@ void visit_join_constraint(const gsp::Join& j, ColumnRefs& out) {
 
 std::string call_name(const gsp::FunctionCall& f) {
   return f.name.parts.empty() ? std::string() : ascii_upper(f.name.parts.back().value);
-}
-
-bool join_constraint_counts(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  switch (op) {
-    case O::AsOf:
-    case O::LeftAsOf:
-    case O::Cross:
-    case O::CrossApply:
-    case O::OuterApply: return false;
-    default: return true;
-  }
-}
-
-bool join_is_inner_or_outer(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  switch (op) {
-    case O::Join:
-    case O::Inner:
-    case O::Left:
-    case O::LeftOuter:
-    case O::Right:
-    case O::RightOuter:
-    case O::Full:
-    case O::FullOuter:
-    case O::StraightJoin: return true;
-    default: return false;
-  }
 }
 
 bool is_numeric_literal(const gsp::Expr& e) {
@@ -405,7 +377,7 @@ void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
         if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
     for (const gsp::TableWithJoins& item : s->from)
       for (const gsp::Join& j : item.joins)
-        if (join_is_inner_or_outer(j.op) && j.constraint.kind == gsp::JoinConstraint::Kind::On)
+        if (gsp::join_operator_facts(j.op).match == gsp::JoinMatch::Pairs && j.constraint.kind == gsp::JoinConstraint::Kind::On)
           collect_column_refs(j.constraint.on, out, RefMode::All);
   });
 }

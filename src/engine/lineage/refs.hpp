@@ -84,10 +84,6 @@ void collect_lambda_params(const gsp::Expr& e, std::set<std::string>& out);
 // The names of an alias's column list, or the default name alone.
 std::vector<std::string> alias_column_names(const std::optional<gsp::TableAlias>& alias, const std::string& fallback);
 
-// Join operators whose ON or USING counts: inner, outer, semi and anti joins.
-bool join_constraint_counts(gsp::JoinOperator op);
-// Join operators of 31.219's clause walk: inner and outer joins only.
-bool join_is_inner_or_outer(gsp::JoinOperator op);
 bool is_numeric_literal(const gsp::Expr& e);
 // The last name part of a call, upper-cased (ASCII), or "" when it has none.
 std::string call_name(const gsp::FunctionCall& f);

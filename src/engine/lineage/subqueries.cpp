@@ -91,8 +91,6 @@ void collect_relation_indirect_columns(const gsp::TableFactor& relation, const A
   }
 }
 
-namespace {
-
 // JOIN ... USING: each scope table that has the column contributes it.
 void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution& r, SourceSet& out) {
   for (const gsp::ObjectName& name : j.constraint.using_columns) {
@@ -115,8 +113,6 @@ void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution
       for (std::string& k : resolve_column_sources(ColumnRef{c, std::nullopt}, aliases, r)) out.insert(std::move(k));
   }
 }
-
-}  // namespace
 
 void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases, const Resolution& r,
                               const gsp::Query* enclosing, SourceSet& out) {
@@ -156,7 +152,7 @@ void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases,
       for (const gsp::OrderByItem& o : enclosing->order_by) resolve_expr_into(o.expr, aliases, r, enclosing, out);
     for (const gsp::TableWithJoins& item : s->from) {
       for (const gsp::Join& j : item.joins) {
-        if (!join_constraint_counts(j.op)) continue;
+        if (!gsp::join_operator_facts(j.op).condition_counts()) continue;
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On)
           resolve_expr_into(j.constraint.on, aliases, r, nullptr, out);
         else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)

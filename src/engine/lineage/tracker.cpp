@@ -537,10 +537,9 @@ class Walk {
             if (shown.empty() && left.size() == 1) shown = left;
           }
           if (shown.size() != 1 && !here.count(lower(c))) continue;
-          const bool left_only = j.op == gsp::JoinOperator::Left || j.op == gsp::JoinOperator::LeftOuter;
-          const bool right_only = j.op == gsp::JoinOperator::Right || j.op == gsp::JoinOperator::RightOuter;
-          if (right_only) shown.clear();
-          if (!left_only) shown.push_back(right->second);
+          const gsp::JoinSides side = gsp::join_operator_facts(j.op).merged;
+          if (!gsp::has_side(side, gsp::JoinSides::Left)) shown.clear();
+          if (gsp::has_side(side, gsp::JoinSides::Right)) shown.push_back(right->second);
           here[lower(c)] = std::move(shown);
         }
         if (right != entry_of.end()) left.push_back(right->second);

@@ -17,29 +17,25 @@ struct JoinShape {
   bool keyless = false;  // CROSS JOIN and APPLY take no condition
 };
 
+// The plan's join for an operator, from what the operator keeps and shows.
 Result<JoinShape> join_shape(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  switch (op) {
-    case O::Join:
-    case O::Inner:
-    case O::StraightJoin: return JoinShape{JoinType::Inner};
-    case O::Left:
-    case O::LeftOuter: return JoinShape{JoinType::Left};
-    case O::Right:
-    case O::RightOuter: return JoinShape{JoinType::Right};
-    case O::Full:
-    case O::FullOuter: return JoinShape{JoinType::Full};
-    case O::Semi:
-    case O::LeftSemi: return JoinShape{JoinType::LeftSemi};
-    case O::RightSemi: return JoinShape{JoinType::RightSemi};
-    case O::Anti:
-    case O::LeftAnti: return JoinShape{JoinType::LeftAnti};
-    case O::RightAnti: return JoinShape{JoinType::RightAnti};
-    case O::Cross: return JoinShape{JoinType::Inner, false, true};
-    case O::CrossApply: return JoinShape{JoinType::Inner, true, true};
-    case O::OuterApply: return JoinShape{JoinType::Left, true, true};
-    case O::AsOf:
-    case O::LeftAsOf: break;
+  using S = gsp::JoinSides;
+  const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(op);
+  const auto outer = [](S kept) {
+    switch (kept) {
+      case S::Left: return JoinType::Left;
+      case S::Right: return JoinType::Right;
+      case S::Both: return JoinType::Full;
+      case S::None: break;
+    }
+    return JoinType::Inner;
+  };
+  switch (f.match) {
+    case gsp::JoinMatch::Pairs: return JoinShape{outer(f.kept)};
+    case gsp::JoinMatch::Cross: return JoinShape{outer(f.kept), f.lateral, true};
+    case gsp::JoinMatch::Semi: return JoinShape{f.shown == S::Right ? JoinType::RightSemi : JoinType::LeftSemi};
+    case gsp::JoinMatch::Anti: return JoinShape{f.shown == S::Right ? JoinType::RightAnti : JoinType::LeftAnti};
+    case gsp::JoinMatch::AsOf: break;
   }
   return fail(PlanError::make(Msg::unsupported_expression, gsp::join_operator_text(op)));
 }
@@ -129,7 +125,7 @@ Result<FromBinding> Binder::join(FromBinding left, const gsp::Join& j, const Sco
   QL_BIND_TRY(right, table_factor(j.relation, outer, &left, shape.lateral));
   if (shape.keyless || c.kind == gsp::JoinConstraint::Kind::None) {
     QL_BIND_TRY(plan, make_join(left.plan, right.plan, shape.type, {}, nullptr, JoinConstraint::On, false,
-                                j.op == gsp::JoinOperator::Cross));
+                                shape.keyless && !shape.lateral));
     append_using(left.using_groups, right.using_groups);
     if (!join_keeps_both_sides(shape.type)) left.using_groups.mark_incomplete();
     return FromBinding{std::move(plan), std::move(left.using_groups)};
