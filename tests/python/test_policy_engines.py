@@ -2911,6 +2911,30 @@ def test_read_the_schema_decides_passes_though_it_omits_the_blocked_column(three
         assert r["allowed"], (gap, r["violations"])
 
 
+# A word DuckDB reads as a column where a FROM item has one of that name, else as its call: where the schema omits
+# the blocked column of that name, the text is read again on the schema that has it (the two judgements share
+# only readings that took no column of the schema).
+COLUMN_FIRST_GAPS = [
+    ("SELECT user FROM logins", True),
+    ("SELECT l.id, user FROM logins l", True),
+    ("SELECT current_user FROM logins", False),
+]
+
+
+@pytest.mark.parametrize("sql, reads", COLUMN_FIRST_GAPS)
+def test_word_read_as_a_blocked_column_the_schema_omits(duckdb_engine, sql, reads):
+    duckdb_engine.script('CREATE TABLE logins (id INT, "user" TEXT)')
+    duckdb_engine.script("INSERT INTO logins VALUES (1, '111-11-1111')")
+    try:
+        assert ("111-11-1111" in str(duckdb_engine.run(sql))) == reads
+        schema = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+            "logins": {"columns": [{"name": "id", "type": "INT"}]}}}))
+        document = {"data_protection": {"blocked_columns": [{"table": "logins", "columns": ["user"]}]}}
+        assert q.check_policy(sql, schema, json.dumps(document))["allowed"] != reads
+    finally:
+        duckdb_engine.script("DROP TABLE logins")
+
+
 # ---------------------------------------------------------------- reads through routines made before the text
 # A routine made before the text reads what its body reads, which the text cannot show: a policy that restricts
 # reads refuses its call by name wherever it stands, as one that restricts kinds refuses it. Each text reads the

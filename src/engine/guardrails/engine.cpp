@@ -24,7 +24,8 @@ namespace quorlane::guardrails {
 namespace {
 // The verdict on the schema as given (check_policy adds the blocked columns it does not show).
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false);
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false,
+                          front::Front* sibling = nullptr);
 
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
@@ -276,16 +277,19 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   // Whether anything is added does not hang on the text's reads: where the schema shows every
   // blocked column, the text is read once, as any other check reads it.
   if (!with_blocked_columns(schema, policy, QualifiedReads{})) return judge_policy(sql, schema, policy, explain, start);
+  // The text is read once for the reads below and both judgements.
+  front::Front shared(sql, &schema);
   QualifiedReads reads;
-  std::vector<gsp::Statement> statements;
-  if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) statements = std::move(*parsed);
+  const front::Reading& reading = shared.statements(gsp::dialect_for_queries(schema.dialect));
+  const std::vector<gsp::Statement> none;
+  const std::vector<gsp::Statement>& statements = reading ? *reading : none;
   for (const auto& st : statements) gsp::walk(st, reads);
   if (auto widened = with_blocked_columns(schema, policy, reads)) {
-    PolicyResult out = judge_policy(sql, schema, policy, explain, start);
+    PolicyResult out = judge_policy(sql, schema, policy, explain, start, false, &shared);
     PolicyConfig columns_only;
     columns_only.data_protection.emplace();
     columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
-    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start);
+    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start, false, &shared);
     Findings renamed;
     RenamedByPosition v(schema, policy, renamed);
     for (const auto& st : statements) gsp::walk(st, v);
@@ -299,19 +303,22 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
                                   elapsed_ms(start)});
     return out;
   }
-  return judge_policy(sql, schema, policy, explain, start);
+  return judge_policy(sql, schema, policy, explain, start, false, &shared);
 }
 
 namespace {
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped) {
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped,
+                          front::Front* sibling) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
   // A PIVOT written as a statement is read as the query whose reads are the same.
   if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
     opened = std::move(pivots);
-  front::Front input(opened ? std::string_view(*opened) : sql, &schema);
+  const std::string_view text = opened ? std::string_view(*opened) : sql;
+  // Another judgement of the same call (on the schema widened) shares the readings it can.
+  front::Front input = sibling ? front::Front(text, &schema, *sibling) : front::Front(text, &schema);
   if (restricts_reads(policy) && !needs_plan(policy))
     if (auto by_scope = check_by_scope(input, policy, explain, start)) {
       by_scope->audit.sql_hash = sql_hash(sql);
@@ -322,7 +329,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
   // column it holds, which the rules judge.
   const auto renamed = pii::renamed_schema(input);
   std::optional<front::Front> after;
-  if (renamed) after.emplace(input.sql(), &renamed->schema);
+  if (renamed) after.emplace(input.sql(), &renamed->schema, input);
   front::Front& judged = after ? *after : input;
   const auto given_reads = [&](QueryReads reads) {
     if (!renamed) return reads;
@@ -331,6 +338,21 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       for (auto& held : renamed->given_columns(c.table, c.column)) columns.push_back(std::move(held));
     reads.columns = sorted_accesses(std::move(columns));
     return reads;
+  };
+  // What every road's verdict takes on, whichever road judged the text. A relation neither the
+  // schema nor the text makes was made before it (a view over a blocked column reads it), and
+  // the planner takes one the text makes only IF NOT EXISTS, or a temporary one read under a
+  // schema, as the text's own: the engine reads the one made before. The given schema is asked:
+  // the one the text leaves holds what it makes, made or not. Where the planner refused the
+  // text, a call no builtin takes runs a routine made before.
+  const auto judged_by_rules = [&](PolicyResult r, bool planned) {
+    if (restricts_reads(policy)) {
+      if (!scoped) add_relations_not_described(input, policy, r);
+      if (!planned) add_calls_no_builtin_takes(judged, policy, r);
+    }
+    r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
+                                elapsed_ms(start)});
+    return r;
   };
   const auto facts = explain(judged);
   if (facts) {
@@ -342,27 +364,11 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!reads->read) return validation_failure(sql, elapsed_ms(start));
     }
     RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
-    PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
-    // The planner takes a relation the text makes only IF NOT EXISTS, or a temporary one read
-    // under a schema, as the text's own: the engine reads the one made before.
-    // The given schema is asked: the one the text leaves holds what it makes, made or not.
-    if (!scoped && reads) {
-      add_relations_not_described(input, policy, r);
-      r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
-                                  elapsed_ms(start)});
-    }
-    return r;
+    return judged_by_rules(result_of(sql, std::move(run), elapsed_ms(start)), true);
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
-    if (auto r = check(input, policy, ms)) {
-      // A relation neither the schema nor the text makes was made before it (a view over a
-      // blocked column reads it): what it reads cannot be checked.
-      if (!scoped) add_relations_not_described(judged, policy, *r);
-      add_calls_no_builtin_takes(judged, policy, *r);
-      r->audit = build_audit(sql, {r->allowed, r->violations.size(), r->warnings.size(), r->policies_evaluated, ms});
-      return std::move(*r);
-    }
+    if (auto r = check(input, policy, ms)) return judged_by_rules(std::move(*r), false);
   // A statement the planner does not take (MERGE, SELECT INTO) still does what its text says:
   // rules that judge statements, reads and calls judge it from its reading, where every table it
   // names is the schema's.
@@ -374,13 +380,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
     if (reads.read && known) {
       const PlanFacts unplanned;
       RuleRun run = run_policy_rules(default_rules(), {sql, unplanned, schema, policy, &input, &reads});
-      PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
-      if (!scoped) {
-        add_relations_not_described(input, policy, r);
-        r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
-                                    elapsed_ms(start)});
-      }
-      return r;
+      return judged_by_rules(result_of(sql, std::move(run), elapsed_ms(start)), false);
     }
   }
   return validation_failure(sql, ms);
