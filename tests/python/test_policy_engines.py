@@ -3173,6 +3173,30 @@ def test_read_through_a_view_made_before_the_text_is_refused(view_made_before, d
         r["violations"]
 
 
+# A text that first moves its bare names to the scope the view stands in reads it there all the same ({db} is the
+# test's own database on MariaDB).
+MADE_BEFORE_VIEW_IN_SCOPE = [
+    (("mysql",), "USE `{db}`;\nSELECT * FROM v29"),
+    (("mysql",), "USE `{db}`;\nSELECT id, (SELECT max(a) FROM v29) FROM users WHERE id = 1"),
+    (("postgres",), "SET search_path = public;\nSELECT a FROM v29"),
+    (("duckdb",), "USE memory.main;\nSELECT a FROM v29"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("view-scope",) + r for r in MADE_BEFORE_VIEW_IN_SCOPE]))
+def test_read_through_a_view_made_before_in_a_scope_is_refused(view_made_before, dialect, engines_of, sql, policy):
+    engine = view_made_before(dialect, policy)
+    sql = sql.format(db=getattr(engine, "name", ""))
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = shows_change(engine, sql, change)
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
 # A text that makes the name cannot show it made it where the engine keeps the one made before: IF NOT EXISTS
 # skips the make, and a temporary relation answers its bare name alone, not the name under its schema. Each
 # text's makes run once, then its read before and after the blocked data changes, all rolled back.

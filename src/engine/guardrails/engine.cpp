@@ -137,6 +137,12 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
     // A scope's schema lacks what the given one holds out of the scope: its gaps are no blocked
     // columns the schema omits, nor relations made before the text.
     PolicyResult r = judge_policy(text, in, policy, explain, std::chrono::steady_clock::now(), scoped);
+    // A relation neither the given schema nor the scope's describes, in a scope, is one made
+    // before the text there all the same (USE db; SELECT * FROM v reads db's view v).
+    if (scoped && restricts_reads(policy)) {
+      front::Front given(text, &schema);
+      add_relations_not_described(given, policy, r);
+    }
     out.allowed = out.allowed && r.allowed;
     add_once(out.violations, r.violations);
     add_once(out.warnings, r.warnings);
