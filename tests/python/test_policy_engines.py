@@ -2311,13 +2311,16 @@ RENAMED_READS = [
      True, None),
     (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT id FROM orders",
      False, None),
-    # A table the text makes holds what the text puts in it.
-    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, None),
+    # A table the text makes holds what the text puts in it (one made TEMPORARY: a permanent make may fail where
+    # one of the name was made before, which a later read then reads).
+    (PG, "tables", "CREATE TEMP TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False,
+     "DROP TABLE IF EXISTS pg_temp.t"),
     (PG, "tables", "CREATE TEMP TABLE t (a int, b text); SELECT a, b FROM t", False, None),
     (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t SELECT amount FROM salaries; SELECT a FROM t", True, None),
     (PG, "columns", "CREATE TABLE t (s text); INSERT INTO t SELECT ssn FROM customers; SELECT s FROM t", True, None),
     (PG, "tables", "CREATE TABLE t AS SELECT * FROM salaries; SELECT * FROM t", True, None),
-    (MY, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, "DROP TABLE t"),
+    (MY, "tables", "CREATE TEMPORARY TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False,
+     "DROP TEMPORARY TABLE t"),
     (MY, "tables", "CREATE TABLE t (a int) SELECT amount AS a FROM salaries; SELECT a FROM t", True, "DROP TABLE t"),
     (MY, "tables", "RENAME TABLE salaries TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
     (MY, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
@@ -3225,6 +3228,81 @@ def test_view_made_before_the_text_remakes_is_refused(view_made_before, dialect,
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
         r["violations"]
+
+
+# A permanent CREATE of the name (OR REPLACE too: over another kind, or with other columns on PostgreSQL) fails where
+# the view stands, and a runner that goes on after an error reads the view: refused by name, the CREATE said. A
+# temporary make shadows whatever was made before on each engine, and passes. Each make runs as its own statement
+# (the engine refuses it, or makes the relation), then the read before and after the blocked data changes.
+MADE_BEFORE_VIEW_MAKE_REFUSED = [
+    (ALL3, "CREATE VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TABLE v29 (a int)", "SELECT a FROM v29"),
+    (ALL3, "CREATE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "DROP TABLE IF EXISTS v29;\nCREATE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TABLE v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    (("postgres",), "CREATE OR REPLACE VIEW v29 AS SELECT 1.5 AS a", "SELECT * FROM v29"),
+    (("postgres",), "CREATE UNLOGGED TABLE v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "SELECT 1 AS a INTO v29", "SELECT * FROM v29"),
+    (("mysql", "duckdb"), "CREATE OR REPLACE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("mysql",), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),  # no temporary views there
+]
+MADE_BEFORE_VIEW_SHADOWED = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nINSERT INTO v29 VALUES (1)", "SELECT a FROM v29"),
+    (("postgres", "duckdb"), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("postgres",), "SELECT 1 AS a INTO TEMP v29", "SELECT * FROM v29"),
+]
+TEMPORARY_DROPPED = {"postgres": "DROP {k} IF EXISTS pg_temp.v29", "mysql": "DROP TEMPORARY TABLE IF EXISTS v29",
+                     "duckdb": "DROP {k} IF EXISTS temp.v29"}
+
+
+def made_then_read(engine, make, read, change):
+    """What `read` shows after each statement of `make` ran alone, before and after `change`; and whether the
+    engine refused any of them."""
+    refused = False
+    for piece in make.split(";\n"):
+        try:
+            engine.script(piece)
+        except Exception:  # the engine's own refusal: a runner of statement after statement goes on
+            refused = True
+    return refused, engine.run(read), in_rolled_back(engine, lambda: (engine.script(change), engine.run(read))[1])
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-make-refused",) + r for r in MADE_BEFORE_VIEW_MAKE_REFUSED]))
+def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_before, dialect, engines_of, make,
+                                                                   read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    refused, before, after = made_then_read(engine, make, read, change)
+    assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    # Refused by name, or (a DROP of what the schema lacks) as a text that cannot be checked at all.
+    assert not r["allowed"] and any("its CREATE cannot make where v29 was made before" in v["message"]
+                                    or v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-shadowed",) + r for r in MADE_BEFORE_VIEW_SHADOWED]))
+def test_read_of_a_temporary_make_passes_beside_a_view_made_before(view_made_before, dialect, engines_of, make, read,
+                                                                   policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        refused, before, after = made_then_read(engine, make, read, change)
+    finally:
+        for kind in ("TABLE", "VIEW"):
+            try:
+                engine.script(TEMPORARY_DROPPED[dialect].format(k=kind))
+            except Exception:  # the temporary relation is of the other kind
+                pass
+    assert not refused and before == after, f"the make fails, or the read shows {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))

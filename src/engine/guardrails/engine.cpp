@@ -86,23 +86,33 @@ void add_unjudged(const PolicyConfig& policy, PolicyResult& r, const std::vector
 }
 
 void add_relations_not_described(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
-  std::vector<std::string> unknown = relations_not_described(input);
+  std::vector<RelationNotDescribed> unknown = relations_not_described(input);
   // A relation an entry names is judged as that entry's table (with the columns it blocks where
   // the schema lacks it).
   if (const auto& data = policy.data_protection)
-    std::erase_if(unknown, [&](const std::string& name) {
+    std::erase_if(unknown, [&](const RelationNotDescribed& u) {
       return std::any_of(data->blocked_columns.begin(), data->blocked_columns.end(),
-                         [&](const auto& e) { return names_table(e.table, name); }) ||
+                         [&](const auto& e) { return names_table(e.table, u.name); }) ||
              std::any_of(data->blocked_tables.begin(), data->blocked_tables.end(),
-                         [&](const auto& e) { return names_table(e.table, name); });
+                         [&](const auto& e) { return names_table(e.table, u.name); });
     });
+  std::vector<std::string> before, made;
+  for (auto& u : unknown) (u.made_where_one_may_stand ? made : before).push_back(std::move(u.name));
   add_unjudged(
-      policy, r, unknown,
+      policy, r, before,
       [](const std::string& name, std::string_view against) {
         return "Query reads " + name + ", which the schema does not describe: its reads cannot be checked against " +
                std::string(against);
       },
       [](const std::string& name) { return "Add " + name + " to the schema, or query the tables it reads directly"; });
+  add_unjudged(
+      policy, r, made,
+      [](const std::string& name, std::string_view against) {
+        return "Query reads " + name + ", which the schema does not describe and its CREATE cannot make where " + name +
+               " was made before (the read is then of that one): its reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string& name) { return "Make " + name + " TEMPORARY, or add it to the schema"; });
 }
 
 // A call no builtin takes with the types given runs, where the engine runs it at all, a routine

@@ -39,36 +39,73 @@ bool policy_shape_fits(const PolicyConfig& p) {
   return !d.blocked_columns.empty() || !d.blocked_tables.empty() || !p.tag_rules.empty();
 }
 
+constexpr SqlDialect kTemporaryViews[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#define QL_TEMPORARY_VIEW(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+constexpr SqlDialect kTemporaryTablesAreSchemaObjects[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#define QL_TEMPORARY_TABLE_IS_SCHEMA_OBJECT(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+
+template <std::size_t N>
+bool listed(const SqlDialect (&in)[N], SqlDialect d) {
+  return std::find(std::begin(in), std::end(in), d) != std::end(in);
+}
+
 // The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
 // lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
-// bare name alone (the name under a schema is still the one made before).
+// bare name alone (the name under a schema is still the one made before). A permanent CREATE,
+// OR REPLACE too, fails where a relation of that name stands (of another kind, for OR REPLACE, or
+// with other columns): only a temporary one shadows whatever was made before.
 class MadeRelations final : public gsp::Visitor {
  public:
+  explicit MadeRelations(SqlDialect dialect)
+      : temporary_views_(listed(kTemporaryViews, dialect)),
+        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)) {}
   struct Made {
     std::string last, full;
     bool temporary = false;
+    bool created = false;
   };
   std::vector<Made> made;
-  void add(const gsp::ObjectName& n, bool temporary = false) {
+  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
     const auto* last = n.last();
     if (!last) return;
     std::string full;
     for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
-    made.push_back({base::ascii_lower(last->value), std::move(full), temporary});
+    made.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
   }
+  enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
   // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
-  bool makes(std::string_view name, std::string_view last) const {
+  Makes makes(std::string_view name, std::string_view last) const {
     const bool qualified = name != last;
-    return std::any_of(made.begin(), made.end(), [&](const Made& m) {
-      if (m.last != last) return false;
-      if (!qualified) return true;
-      return m.full == name || (m.full == m.last && !m.temporary);
-    });
+    Makes out = Makes::No;
+    for (const Made& m : made) {
+      if (m.last != last) continue;
+      if (qualified && !(m.full == name || (m.full == m.last && !m.temporary))) continue;
+      if (m.temporary || !m.created) return Makes::Shadowing;
+      out = Makes::WhereOneMayStand;
+    }
+    return out;
   }
   void read(const gsp::Statement& s) {
     if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
-      add(c->name, base::ascii_lower(c->temporary).find("temp") != std::string::npos);
-    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name, v->temporary);
+      add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
+      add(v->name, temporary_views_ && v->temporary, true);
     if (const auto* r = s.as<gsp::RenameTable>())
       for (const auto& pair : r->pairs) add(pair.second);
     if (const auto* a = s.as<gsp::AlterTable>())
@@ -77,8 +114,11 @@ class MadeRelations final : public gsp::Visitor {
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
-    if (s.into && !s.into->name.parts.empty()) add(s.into->name, s.into->temporary);
+    if (s.into && !s.into->name.parts.empty()) add(s.into->name, temporary_tables_ && s.into->temporary, true);
   }
+
+ private:
+  bool temporary_views_, temporary_tables_;
 };
 
 struct BuiltinRelation {
@@ -113,10 +153,6 @@ constexpr SqlDialect kColumnPathIsUnnest[] = {
 #undef QL_COLUMN_PATH_IS_UNNEST
 };
 
-template <std::size_t N>
-bool listed(const SqlDialect (&in)[N], SqlDialect d) {
-  return std::find(std::begin(in), std::end(in), d) != std::end(in);
-}
 
 bool builtin_relation(SqlDialect d, std::string_view lower) {
   return std::any_of(std::begin(kBuiltinRelations), std::end(kBuiltinRelations), [&](const BuiltinRelation& b) {
@@ -181,11 +217,11 @@ bool described_by_last_part(const schema::SchemaDefinition& schema, std::string_
 
 }  // namespace
 
-std::vector<std::string> relations_not_described(front::Front& input) {
+std::vector<RelationNotDescribed> relations_not_described(front::Front& input) {
   const schema::SchemaDefinition& schema = input.schema();
   const auto& statements = parse(input, schema.dialect);
   if (!statements) return {};
-  MadeRelations made;
+  MadeRelations made(schema.dialect);
   for (const auto& s : *statements) made.read(s);
   const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
   if (!scopes) return {};
@@ -193,20 +229,22 @@ std::vector<std::string> relations_not_described(front::Front& input) {
   own.recursion_unwritten = listed(kSelfNamedEntryRecurses, schema.dialect);
   for (const auto& s : *statements) gsp::walk(s, own);
   const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
-  std::vector<std::string> out;
+  std::vector<RelationNotDescribed> out;
   for (const front::Relation* t : scopes->tables()) {
     // The reader's own keys may be of what the text makes (a table with its columns): only the
     // given schema's describe a relation.
     const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
     if (given(t->table) || std::any_of(t->reached.begin(), t->reached.end(), given)) continue;
     const std::string lower = base::ascii_lower(t->name);
-    if (made.makes(lower, base::ascii_lower(t->shown))) continue;
+    const MadeRelations::Makes makes = made.makes(lower, base::ascii_lower(t->shown));
+    if (makes == MadeRelations::Makes::Shadowing) continue;
     if (builtin_relation(schema.dialect, lower) || described_by_last_part(schema, lower)) continue;
     if (t->factor && std::find(own.own.begin(), own.own.end(), t->factor) != own.own.end()) continue;
     if (const std::size_t dot = lower.find('.'); paths_unnest && dot != std::string::npos &&
         std::find(own.items.begin(), own.items.end(), lower.substr(0, dot)) != own.items.end())
       continue;
-    if (std::find(out.begin(), out.end(), t->name) == out.end()) out.push_back(t->name);
+    const RelationNotDescribed found{t->name, makes == MadeRelations::Makes::WhereOneMayStand};
+    if (std::find(out.begin(), out.end(), found) == out.end()) out.push_back(found);
   }
   return out;
 }
