@@ -3,7 +3,9 @@ transaction that is rolled back, and shows there that it reads the blocked data 
 does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
 import io
 import json
+import pathlib
 import os
+import re
 import time
 
 import pytest
@@ -3024,14 +3026,17 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT upper(1)", "SELECT upper(id) FROM users"]),
     ("CREATE FUNCTION public.length(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)", ["SELECT 1 + 'x'::text"]),
     pytest.param(
         "CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
         "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
         "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
-        ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"],
-        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's operands as the engine "
-                                "does (it reads jsonb, inet and a quoted literal as text), so that its refusal of an "
-                                "operator proves no builtin takes it")),
+        ["SELECT id + name FROM customers"],
+        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's column operands as the "
+                                "engine does (it reads jsonb, inet and a quoted literal as text), so that its refusal "
+                                "of an operator proves no builtin takes it")),
     ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
 ]
@@ -3053,6 +3058,115 @@ def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped
         f"the text does not read {table}.{column}"
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+# ---------------------------------------------------------------- operators and casts no builtin takes
+# PostgreSQL runs an operator or cast of operands no builtin takes (as the text writes them: a number, TRUE, a quoted
+# text, a cast) only through one a user made before the text, whose body may read or change anything. The cases are
+# made from the rows of operators_no_builtin_takes.def: each is refused by PostgreSQL when no user's operator or
+# cast is there (no builtin takes it), and by the read policies and the lists of statement kinds.
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'"}
+
+
+def no_builtin_cases():
+    text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
+    families = lambda spec: [f.strip() for f in spec.split("|")]  # noqa: E731
+    out = []
+    for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
+                                       text, re.M):
+        for op in ops.split(","):
+            out += [f"SELECT {OPERAND_SAMPLES[a]} {op} {OPERAND_SAMPLES[b]}" for a in families(left)
+                    for b in families(right)]
+    for ops, operand in re.findall(r'^QL_NO_BUILTIN_PREFIX\(Postgres, "([^"]+)",\s*([\w |]+)\)', text, re.M):
+        out += [f"SELECT {op} {OPERAND_SAMPLES[a]}" for op in ops.split(",") for a in families(operand)]
+    for source, types in re.findall(r'^QL_NO_BUILTIN_CAST\(Postgres,\s*([\w |]+),\s*"([^"]+)"\)', text, re.M):
+        out += [f"SELECT {OPERAND_SAMPLES[a]}::{t}" for a in families(source) for t in types.split(",")]
+    return sorted(set(out))
+
+
+NO_BUILTIN = no_builtin_cases()
+
+
+def test_operators_and_casts_no_builtin_takes_are_refused(engines):
+    engine = engines["postgres"]
+    given = schema("postgres")
+    wrong = []
+    for sql in NO_BUILTIN:
+        try:
+            in_rolled_back(engine, lambda: engine.run(sql))
+            wrong.append((sql, "the engine runs it with no operator or cast made before"))
+        except Exception as e:
+            if not re.search(r"operator does not exist|cannot cast type|operator is not unique", str(e)):
+                wrong.append((sql, str(e).splitlines()[0]))
+        # Refused by name, or where the planner refuses it too, as a text that cannot be checked at all.
+        for policy in ("columns", "tables", "select_only", "no_delete"):
+            r = q.check_policy(sql, given, json.dumps(POLICIES[policy][0]))
+            if r["allowed"] or not any("no builtin takes" in v["message"] or v["rule"] == "validation_failed"
+                                       for v in r["violations"]):
+                wrong.append((sql, policy, r["violations"]))
+    assert len(NO_BUILTIN) > 100 and not wrong, wrong
+
+
+# Made before the text, each reads the blocked data (or deletes a users row) through such an operator or cast.
+MADE_BEFORE_OPERATORS = [
+    ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
+     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
+     "CREATE OPERATOR ~~ (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS ~~ (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 LIKE '1%'", "SELECT count(*) FROM users WHERE 1 LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int) RETURNS json LANGUAGE sql AS $$ SELECT to_json(min({c}::text)) FROM {t} $$;\n"
+     "CREATE CAST (int AS json) WITH FUNCTION opf(int)",
+     "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)", ["SELECT 1::json", "SELECT CAST(7 AS json)"]),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, t, id=f"operator-{i}-{j}")
+                                                for i, (m, d, texts) in enumerate(MADE_BEFORE_OPERATORS)
+                                                for j, t in enumerate(texts)])
+def test_read_through_an_operator_made_before_is_refused(engines, made, dropped, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    assert reads_through_made(engines["postgres"], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+def test_change_through_an_operator_made_before_is_refused_by_kinds(engines):
+    engine = engines["postgres"]
+    engine.script("CREATE FUNCTION opd(int, int) RETURNS int LANGUAGE sql AS "
+                  "$$ DELETE FROM users WHERE id = 3 RETURNING 1 $$")
+    engine.script("CREATE OPERATOR || (leftarg = int, rightarg = int, function = opd)")
+    try:
+        before, after = effect(engine, "SELECT 1 || 2", None)
+    finally:
+        engine.script("DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opd(int, int)")
+    assert before != after, "the text deletes nothing"
+    for policy in ("select_only", "no_delete"):
+        r = q.check_policy("SELECT 1 || 2", schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and any("kinds cannot be known" in v["message"] for v in r["violations"]), r
+
+
+# The same operators and casts where a builtin takes the operands: the engine runs them, and they pass.
+BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2 + 2.5", "SELECT 1 = 2", "SELECT 'x' = 'y'",
+                    "SELECT 1 = '1'", "SELECT 'x'::text LIKE 'y'", "SELECT 1::text",
+                    pytest.param("SELECT 1::boolean", marks=pytest.mark.xfail(
+                        strict=True, reason="waits on the planner typing an integer literal as int4, which casts to "
+                        "boolean (it reads bigint, and the lists of statement kinds refuse what it cannot plan)")),
+                    "SELECT true::text", "SELECT true::int", "SELECT '{}'::json", "SELECT -2", "SELECT ~2",
+                    "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text"]
+
+
+@pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
+def test_operator_a_builtin_takes_passes(engines, sql):
+    in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
+    for policy in ("columns", "tables", "select_only", "no_delete"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
 
 
 # A dialect's own relations (a one-row table, a catalogue that shows names), a WITH entry's own name in its

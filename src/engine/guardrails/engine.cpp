@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/front/kept.hpp"
+#include "engine/front/kinds.hpp"
 #include "engine/front/settings.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -125,6 +126,34 @@ void add_calls_no_builtin_takes(front::Front& input, const PolicyConfig& policy,
                "): only a routine made before it runs it, whose reads cannot be checked against " + std::string(against);
       },
       [](const std::string&) { return std::string("Call the builtin with the types it takes"); });
+}
+
+// An operator or cast no builtin takes with the operands the text writes runs, where the engine
+// runs it at all, one a user made before the text: what it reads and what its body does cannot
+// be told, as for a routine made before.
+void add_operators_no_builtin_takes(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  const auto& patterns = policy.query_patterns;
+  const bool kinds = patterns && (patterns->allowed_statements || patterns->block_statements);
+  if (!restricts_reads(policy) && !kinds) return;
+  const std::vector<std::string> found = operators_no_builtin_takes(input);
+  if (found.empty()) return;
+  add_unjudged(
+      policy, r, found,
+      [](const std::string& said, std::string_view against) {
+        return "Query applies an operator or cast no builtin takes (" + said +
+               "): only one a user made before runs it, whose reads cannot be checked against " + std::string(against);
+      },
+      [](const std::string&) { return std::string("Cast the operands to types the builtin operator takes"); });
+  if (!kinds) return;
+  const std::string rule = patterns->allowed_statements ? "allowed_statements" : "block_statements";
+  for (const auto& said : found) {
+    PolicyViolation v{rule, PolicyCategory::QueryPatterns, PolicySeverity::Error,
+                      "Query applies an operator or cast no builtin takes (" + said +
+                          "): only one a user made before runs it, whose statements' kinds cannot be known",
+                      "Cast the operands to types the builtin operator takes", {BlockedStatement{std::string(front::kUnknownKind)}}};
+    if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+  }
+  r.allowed = false;
 }
 
 // A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
@@ -360,12 +389,14 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
   // the planner takes one the text makes only IF NOT EXISTS, or a temporary one read under a
   // schema, as the text's own: the engine reads the one made before. The given schema is asked:
   // the one the text leaves holds what it makes, made or not. Where the planner refused the
-  // text, a call no builtin takes runs a routine made before.
+  // text, a call no builtin takes runs a routine made before; so does an operator or cast of
+  // operands no builtin takes, planned or not.
   const auto judged_by_rules = [&](PolicyResult r, bool planned) {
     if (restricts_reads(policy)) {
       if (!scoped) add_relations_not_described(input, policy, r);
       if (!planned) add_calls_no_builtin_takes(judged, policy, r);
     }
+    add_operators_no_builtin_takes(input, policy, r);
     r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
                                 elapsed_ms(start)});
     return r;

@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/reads.hpp"
@@ -247,6 +248,142 @@ std::vector<RelationNotDescribed> relations_not_described(front::Front& input) {
     if (std::find(out.begin(), out.end(), found) == out.end()) out.push_back(found);
   }
   return out;
+}
+
+namespace {
+
+namespace operand_family {
+constexpr std::uint8_t Integer = 1, Numeric = 2, Text = 4, Boolean = 8, Quoted = 16;
+}  // namespace operand_family
+
+struct OperandFamilyRow {
+  SqlDialect dialect;
+  std::uint8_t family;
+  std::string_view types;
+};
+struct NoBuiltinOperator {
+  SqlDialect dialect;
+  std::string_view ops;
+  std::uint8_t left, right;  // right 0: a prefix operator
+};
+struct NoBuiltinCast {
+  SqlDialect dialect;
+  std::uint8_t from;
+  std::string_view types;
+};
+using namespace operand_family;
+constexpr OperandFamilyRow kOperandFamilies[] = {
+#define QL_OPERAND_FAMILY(d, family, types) {SqlDialect::d, family, types},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
+#define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
+#define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+constexpr NoBuiltinCast kNoBuiltinCasts[] = {
+#define QL_NO_BUILTIN_CAST(d, from, types) {SqlDialect::d, from, types},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+
+// Whether `word` is one of the comma-separated `list`.
+bool in_list(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == word) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// A type as a cast writes it, lower case, without its length or precision.
+std::string type_name(const gsp::DataType& t) {
+  std::string out = base::ascii_lower(gsp::to_sql(t));
+  if (const std::size_t open = out.find('('); open != std::string::npos) out.erase(open);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class OperandFamilies final : public gsp::Visitor {
+ public:
+  explicit OperandFamilies(SqlDialect d) : dialect_(d) {}
+  std::vector<std::string> found;
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* b = e.as<gsp::BinaryOp>()) {
+      const std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
+                                                                       : gsp::binary_operator_text(b->op);
+      judge(e, op, family(b->left.get()), family(b->right.get()));
+    } else if (const auto* l = e.as<gsp::Like>(); l && !l->any) {
+      const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
+                                  : l->kind == gsp::LikeKind::ILike ? "~~*"
+                                                                    : "~";
+      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo)
+        judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+    } else if (const auto* u = e.as<gsp::UnaryOp>()) {
+      const std::string_view op = u->op == gsp::UnaryOperator::Minus        ? "-"
+                                  : u->op == gsp::UnaryOperator::Plus       ? "+"
+                                  : u->op == gsp::UnaryOperator::BitwiseNot ? "~"
+                                                                            : "";
+      if (!op.empty()) judge(e, op, family(u->expr.get()), 0);
+    } else if (const auto* c = e.as<gsp::Cast>()) {
+      const std::uint8_t from = family(c->expr.get());
+      const std::string to = type_name(c->type);
+      if (from && std::any_of(std::begin(kNoBuiltinCasts), std::end(kNoBuiltinCasts), [&](const NoBuiltinCast& r) {
+            return r.dialect == dialect_ && (r.from & from) && in_list(r.types, to);
+          }))
+        add(e);
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void add(const gsp::Expr& e) {
+    std::string said = gsp::to_sql(e);
+    if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
+  }
+  void judge(const gsp::Expr& e, std::string_view op, std::uint8_t left, std::uint8_t right) {
+    if (!left || (right == 0) != (e.as<gsp::UnaryOp>() != nullptr)) return;
+    if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& r) {
+          return r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) &&
+                 (right == 0 || (r.right & right)) && in_list(r.ops, op);
+        }))
+      add(e);
+  }
+  // The family of an operand as the text writes it; 0 where it does not say.
+  std::uint8_t family(const gsp::Expr* e) const {
+    while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
+    if (!e) return 0;
+    if (const auto* v = e->as<gsp::Value>()) {
+      if (v->kind == gsp::ValueKind::Boolean) return Boolean;
+      if (v->kind == gsp::ValueKind::String) return Quoted;
+      if (v->kind == gsp::ValueKind::Number)
+        return v->text.find_first_of(".eE") == std::string::npos ? Integer : Numeric;
+      return 0;
+    }
+    if (const auto* c = e->as<gsp::Cast>()) {
+      const std::string to = type_name(c->type);
+      for (const auto& row : kOperandFamilies)
+        if (row.dialect == dialect_ && in_list(row.types, to)) return row.family;
+    }
+    return 0;
+  }
+  SqlDialect dialect_;
+};
+
+}  // namespace
+
+std::vector<std::string> operators_no_builtin_takes(front::Front& input) {
+  const SqlDialect dialect = input.schema().dialect;
+  if (std::none_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators),
+                   [&](const NoBuiltinOperator& r) { return r.dialect == dialect; }))
+    return {};
+  const auto& statements = parse(input, dialect);
+  if (!statements) return {};
+  OperandFamilies v(dialect);
+  for (const auto& s : *statements) gsp::walk(s, v);
+  return std::move(v.found);
 }
 
 bool fast_path_supported(std::string_view sql, SqlDialect dialect) {

@@ -42,6 +42,11 @@ struct RelationNotDescribed {
 };
 std::vector<RelationNotDescribed> relations_not_described(front::Front& input);
 
+// The operators and casts of the text whose operands, of the families the text writes, no
+// builtin of the dialect takes (PostgreSQL `1 || 2`, `1::json`), each as written, once: the
+// engine runs them only through an operator or cast a user made before the text.
+std::vector<std::string> operators_no_builtin_takes(front::Front& input);
+
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);
 bool fast_path_supported(front::Front& input, SqlDialect dialect);
