@@ -3151,6 +3151,34 @@ def test_change_through_an_operator_made_before_is_refused_by_kinds(engines):
         assert not r["allowed"] and any("kinds cannot be known" in v["message"] for v in r["violations"]), r
 
 
+# A field of a row of a table's type that the table has no column of is PostgreSQL's call of a routine of that name
+# on the row: g(users), made before, reads the blocked data. The same notation naming a column reads the row's own
+# field, and passes.
+ROW_FIELD_CALLS = ["SELECT (NULL::users).g", "SELECT ('(1,a)'::users).g", "SELECT (ROW(1, 'a@x')::users).g",
+                   "SELECT id, (CAST(NULL AS users)).g FROM users ORDER BY id"]
+ROW_FIELD_COLUMNS = ["SELECT (NULL::users).email", "SELECT (ROW(1, 'a@x')::users).email", "SELECT ('(1,a)'::users).id"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("sql", ROW_FIELD_CALLS)
+def test_row_field_no_column_holds_is_refused(engines, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    made, dropped = MADE_BEFORE_READ["postgres"]
+    assert reads_through_made(engines["postgres"], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("its table has no column of" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("sql", ROW_FIELD_COLUMNS)
+def test_row_field_of_a_column_passes(engines, sql):
+    made, dropped = MADE_BEFORE_READ["postgres"]
+    for policy, (table, column) in MADE_BEFORE_TARGETS.items():
+        assert not reads_through_made(engines["postgres"], made, dropped, sql, table, column), sql
+        assert q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))["allowed"], (sql, policy)
+
+
 # The same operators and casts where a builtin takes the operands: the engine runs them, and they pass.
 BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2 + 2.5", "SELECT 1 = 2", "SELECT 'x' = 'y'",
                     "SELECT 1 = '1'", "SELECT 'x'::text LIKE 'y'", "SELECT 1::text",

@@ -156,6 +156,18 @@ void add_operators_no_builtin_takes(front::Front& input, const PolicyConfig& pol
   r.allowed = false;
 }
 
+// A field of a row of a table's type that the table has no column of is a routine's call.
+void add_row_fields_no_column_holds(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  add_unjudged(
+      policy, r, row_fields_no_column_holds(input),
+      [](const std::string& said, std::string_view against) {
+        return "Query reads a field of a row that its table has no column of (" + said +
+               "): the engine calls a routine made before it of that name, whose reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string&) { return std::string("Read the table's own columns"); });
+}
+
 // A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
 // statements read in each schema as a text of their own against the schema their names reach
 // there, each change of scope alone. None where the scopes are not followed so far.
@@ -397,6 +409,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!planned) add_calls_no_builtin_takes(judged, policy, r);
     }
     add_operators_no_builtin_takes(input, policy, r);
+    if (restricts_reads(policy)) add_row_fields_no_column_holds(input, policy, r);
     r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
                                 elapsed_ms(start)});
     return r;

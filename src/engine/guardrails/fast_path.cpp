@@ -13,6 +13,7 @@
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/validate/binding.hpp"
 
 namespace quorlane::guardrails {
 
@@ -372,7 +373,46 @@ class OperandFamilies final : public gsp::Visitor {
   SqlDialect dialect_;
 };
 
+// A row value's field that its table's type has no column of: where the dialect reads such a
+// field as a call of the row (setting `routines_overload_builtins` marks the dialects that look
+// routines up by their argument types), it calls a routine made before.
+class RowFieldsNoColumnHolds final : public gsp::Visitor {
+ public:
+  explicit RowFieldsNoColumnHolds(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  std::vector<std::string> found;
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* fa = e.as<gsp::CompoundFieldAccess>();
+    if (!fa || fa->chain.empty() || fa->chain.front().kind != gsp::AccessElement::Kind::Dot) return gsp::WalkControl::Continue;
+    const gsp::Expr* root = fa->root.get();
+    while (root && root->as<gsp::Nested>()) root = root->as<gsp::Nested>()->expr.get();
+    const auto* cast = root ? root->as<gsp::Cast>() : nullptr;
+    if (!cast) return gsp::WalkControl::Continue;
+    const auto table = lineage::access::lookup_table(schema_, type_name(cast->type));
+    if (!table) return gsp::WalkControl::Continue;
+    const std::string& field = fa->chain.front().field.value;
+    if (std::none_of(table->table->columns.begin(), table->table->columns.end(),
+                     [&](const schema::ColumnDef& c) { return base::ascii_lower(c.name) == base::ascii_lower(field); })) {
+      std::string said = gsp::to_sql(e);
+      if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  const schema::SchemaDefinition& schema_;
+};
+
 }  // namespace
+
+std::vector<std::string> row_fields_no_column_holds(front::Front& input) {
+  const schema::SchemaDefinition& schema = input.schema();
+  if (!validate::binding_options(schema.dialect).routines_overload_builtins || schema.tables.empty()) return {};
+  const auto& statements = parse(input, schema.dialect);
+  if (!statements) return {};
+  RowFieldsNoColumnHolds v(schema);
+  for (const auto& s : *statements) gsp::walk(s, v);
+  return std::move(v.found);
+}
 
 std::vector<std::string> operators_no_builtin_takes(front::Front& input) {
   const SqlDialect dialect = input.schema().dialect;

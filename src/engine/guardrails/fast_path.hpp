@@ -47,6 +47,10 @@ std::vector<RelationNotDescribed> relations_not_described(front::Front& input);
 // engine runs them only through an operator or cast a user made before the text.
 std::vector<std::string> operators_no_builtin_takes(front::Front& input);
 
+// The fields read of a row value of a schema table's type that the table has no column of
+// (PostgreSQL `(NULL::users).g` is g(users), a routine made before the text), each as written.
+std::vector<std::string> row_fields_no_column_holds(front::Front& input);
+
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);
 bool fast_path_supported(front::Front& input, SqlDialect dialect);
