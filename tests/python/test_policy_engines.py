@@ -3113,7 +3113,7 @@ MADE_BEFORE_OPERATORS = [
     ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
-     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id"]),
+     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id", "SELECT 1 OPERATOR(public.||) 2"]),
     ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
      "CREATE OPERATOR ~~ (leftarg = int, rightarg = text, function = opf)",
      "DROP OPERATOR IF EXISTS ~~ (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
@@ -3186,7 +3186,8 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2 + 2.5"
                         strict=True, reason="waits on the planner typing an integer literal as int4, which casts to "
                         "boolean (it reads bigint, and the lists of statement kinds refuse what it cannot plan)")),
                     "SELECT true::text", "SELECT true::int", "SELECT '{}'::json", "SELECT -2", "SELECT ~2",
-                    "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text"]
+                    "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text",
+                    "SELECT 1 OPERATOR(pg_catalog.+) 2"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)

@@ -286,6 +286,14 @@ constexpr NoBuiltinCast kNoBuiltinCasts[] = {
 #define QL_NO_BUILTIN_CAST(d, from, types) {SqlDialect::d, from, types},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
+struct BuiltinOperatorSchema {
+  SqlDialect dialect;
+  std::string_view schema;
+};
+constexpr BuiltinOperatorSchema kBuiltinOperatorSchemas[] = {
+#define QL_BUILTIN_OPERATOR_SCHEMA(d, schema) {SqlDialect::d, schema},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
 
 // Whether `word` is one of the comma-separated `list`.
 bool in_list(std::string_view list, std::string_view word) {
@@ -315,7 +323,8 @@ class OperandFamilies final : public gsp::Visitor {
     if (const auto* b = e.as<gsp::BinaryOp>()) {
       const std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
                                                                        : gsp::binary_operator_text(b->op);
-      judge(e, op, family(b->left.get()), family(b->right.get()));
+      if (named_outside_builtins(op)) add(e);
+      else judge(e, op, family(b->left.get()), family(b->right.get()));
     } else if (const auto* l = e.as<gsp::Like>(); l && !l->any) {
       const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
                                   : l->kind == gsp::LikeKind::ILike ? "~~*"
@@ -351,6 +360,22 @@ class OperandFamilies final : public gsp::Visitor {
                  (right == 0 || (r.right & right)) && in_list(r.ops, op);
         }))
       add(e);
+  }
+  // Whether the operator is written OPERATOR(schema.op) under a schema not the builtins'.
+  bool named_outside_builtins(std::string_view op) const {
+    const std::string lower = base::ascii_lower(op);
+    if (!lower.starts_with("operator")) return false;
+    const std::size_t open = lower.find('('), dot = lower.rfind('.');
+    if (open == std::string::npos || dot == std::string::npos || dot < open) return false;
+    std::string schema = lower.substr(open + 1, dot - open - 1);
+    std::erase_if(schema, [](char c) { return c == ' ' || c == '"'; });
+    bool known = false, builtin = false;
+    for (const auto& row : kBuiltinOperatorSchemas)
+      if (row.dialect == dialect_) {
+        known = true;
+        builtin = builtin || schema == row.schema;
+      }
+    return known && !builtin;
   }
   // The family of an operand as the text writes it; 0 where it does not say.
   std::uint8_t family(const gsp::Expr* e) const {
