@@ -3071,7 +3071,7 @@ OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boole
 
 def no_builtin_cases():
     text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
-    families = lambda spec: [f.strip() for f in spec.split("|")]  # noqa: E731
+    families = lambda written: [f.strip() for f in written.split("|")]  # noqa: E731
     out = []
     for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
                                        text, re.M):
