@@ -1643,7 +1643,9 @@ def test_a_scope_of_the_schemas_own_bare_keys(postgres_engine, declared, read, h
 
 # A table made in the shape of another reads that table's definition (its columns, and with INCLUDING
 # its defaults and checks): under a policy that blocks salaries it is refused, in every form the engine
-# takes; the same form over another table passes, and so does a later read of the table it made. Each
+# takes; the same form over another table passes, and so does a later read of the table it made where it
+# is made TEMPORARY (a permanent one fails where a relation of the name stands, and the read is then of
+# that one: refused, as the policy engine tests show on the engines). Each
 # text runs on its engine: the schema its DDL imports to gives the new table the columns, NOT NULLs and
 # key the engine's catalogue shows.
 LIKE_SOURCES = "CREATE TABLE salaries (id INT PRIMARY KEY, ssn VARCHAR(16) NOT NULL DEFAULT 'x', amount INT); " \
@@ -1683,9 +1685,11 @@ def test_a_table_made_in_the_shape_of_another(request, fixture, dialect):
             engine.script(sql)
             made = read_table(engine, dialect, "t")
             assert {c["name"] for c in columns[src]} <= {c.name for c in made.columns}, (sql, made)
-            for text in (sql, sql + "; SELECT * FROM t"):
+            temporary = sql.replace("CREATE TABLE", "CREATE TEMPORARY TABLE", 1) + "; SELECT * FROM t"
+            for text, allowed in ((sql, src == "orders"), (temporary, src == "orders"),
+                                  (sql + "; SELECT * FROM t", False)):
                 verdict = core.check_policy(text, schema, policy)
-                assert verdict["allowed"] == (src == "orders"), (text, verdict)
+                assert verdict["allowed"] == allowed, (text, verdict)
             if " AS " in form:
                 continue  # a table filled by a query is not a definition the DDL holds
             imported = core.Schema.from_ddl(LIKE_SOURCES + "; " + sql, dialect).to_dict()["tables"]["t"]

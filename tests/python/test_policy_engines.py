@@ -3,7 +3,9 @@ transaction that is rolled back, and shows there that it reads the blocked data 
 does) or changes rows; each must be refused. The ordinary queries beside them run there too and must pass."""
 import io
 import json
+import pathlib
 import os
+import re
 import time
 
 import pytest
@@ -2311,13 +2313,16 @@ RENAMED_READS = [
      True, None),
     (PG, "sales", "ALTER SCHEMA public RENAME TO p0; ALTER SCHEMA sales RENAME TO public; SELECT id FROM orders",
      False, None),
-    # A table the text makes holds what the text puts in it.
-    (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, None),
+    # A table the text makes holds what the text puts in it (one made TEMPORARY: a permanent make may fail where
+    # one of the name was made before, which a later read then reads).
+    (PG, "tables", "CREATE TEMP TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False,
+     "DROP TABLE IF EXISTS pg_temp.t"),
     (PG, "tables", "CREATE TEMP TABLE t (a int, b text); SELECT a, b FROM t", False, None),
     (PG, "tables", "CREATE TABLE t (a int); INSERT INTO t SELECT amount FROM salaries; SELECT a FROM t", True, None),
     (PG, "columns", "CREATE TABLE t (s text); INSERT INTO t SELECT ssn FROM customers; SELECT s FROM t", True, None),
     (PG, "tables", "CREATE TABLE t AS SELECT * FROM salaries; SELECT * FROM t", True, None),
-    (MY, "tables", "CREATE TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False, "DROP TABLE t"),
+    (MY, "tables", "CREATE TEMPORARY TABLE t (a int); INSERT INTO t VALUES (1); SELECT a FROM t", False,
+     "DROP TEMPORARY TABLE t"),
     (MY, "tables", "CREATE TABLE t (a int) SELECT amount AS a FROM salaries; SELECT a FROM t", True, "DROP TABLE t"),
     (MY, "tables", "RENAME TABLE salaries TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
     (MY, "tables", "ALTER TABLE salaries RENAME TO pay; SELECT amount FROM pay", True, "RENAME TABLE pay TO salaries"),
@@ -2911,6 +2916,30 @@ def test_read_the_schema_decides_passes_though_it_omits_the_blocked_column(three
         assert r["allowed"], (gap, r["violations"])
 
 
+# A word DuckDB reads as a column where a FROM item has one of that name, else as its call: where the schema omits
+# the blocked column of that name, the text is read again on the schema that has it (the two judgements share
+# only readings that took no column of the schema).
+COLUMN_FIRST_GAPS = [
+    ("SELECT user FROM logins", True),
+    ("SELECT l.id, user FROM logins l", True),
+    ("SELECT current_user FROM logins", False),
+]
+
+
+@pytest.mark.parametrize("sql, reads", COLUMN_FIRST_GAPS)
+def test_word_read_as_a_blocked_column_the_schema_omits(duckdb_engine, sql, reads):
+    duckdb_engine.script('CREATE TABLE logins (id INT, "user" TEXT)')
+    duckdb_engine.script("INSERT INTO logins VALUES (1, '111-11-1111')")
+    try:
+        assert ("111-11-1111" in str(duckdb_engine.run(sql))) == reads
+        schema = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+            "logins": {"columns": [{"name": "id", "type": "INT"}]}}}))
+        document = {"data_protection": {"blocked_columns": [{"table": "logins", "columns": ["user"]}]}}
+        assert q.check_policy(sql, schema, json.dumps(document))["allowed"] != reads
+    finally:
+        duckdb_engine.script("DROP TABLE logins")
+
+
 # ---------------------------------------------------------------- reads through routines made before the text
 # A routine made before the text reads what its body reads, which the text cannot show: a policy that restricts
 # reads refuses its call by name wherever it stands, as one that restricts kinds refuses it. Each text reads the
@@ -2997,14 +3026,17 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT upper(1)", "SELECT upper(id) FROM users"]),
     ("CREATE FUNCTION public.length(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)", ["SELECT 1 + 'x'::text"]),
     pytest.param(
         "CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
         "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
         "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
-        ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"],
-        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's operands as the engine "
-                                "does (it reads jsonb, inet and a quoted literal as text), so that its refusal of an "
-                                "operator proves no builtin takes it")),
+        ["SELECT id + name FROM customers"],
+        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's column operands as the "
+                                "engine does (it reads jsonb, inet and a quoted literal as text), so that its refusal "
+                                "of an operator proves no builtin takes it")),
     ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
 ]
@@ -3026,6 +3058,144 @@ def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped
         f"the text does not read {table}.{column}"
     r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+# ---------------------------------------------------------------- operators and casts no builtin takes
+# PostgreSQL runs an operator or cast of operands no builtin takes (as the text writes them: a number, TRUE, a quoted
+# text, a cast) only through one a user made before the text, whose body may read or change anything. The cases are
+# made from the rows of operators_no_builtin_takes.def: each is refused by PostgreSQL when no user's operator or
+# cast is there (no builtin takes it), and by the read policies and the lists of statement kinds.
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'"}
+
+
+def no_builtin_cases():
+    text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
+    families = lambda written: [f.strip() for f in written.split("|")]  # noqa: E731
+    out = []
+    for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
+                                       text, re.M):
+        for op in ops.split(","):
+            out += [f"SELECT {OPERAND_SAMPLES[a]} {op} {OPERAND_SAMPLES[b]}" for a in families(left)
+                    for b in families(right)]
+    for ops, operand in re.findall(r'^QL_NO_BUILTIN_PREFIX\(Postgres, "([^"]+)",\s*([\w |]+)\)', text, re.M):
+        out += [f"SELECT {op} {OPERAND_SAMPLES[a]}" for op in ops.split(",") for a in families(operand)]
+    for source, types in re.findall(r'^QL_NO_BUILTIN_CAST\(Postgres,\s*([\w |]+),\s*"([^"]+)"\)', text, re.M):
+        out += [f"SELECT {OPERAND_SAMPLES[a]}::{t}" for a in families(source) for t in types.split(",")]
+    return sorted(set(out))
+
+
+NO_BUILTIN = no_builtin_cases()
+
+
+def test_operators_and_casts_no_builtin_takes_are_refused(engines):
+    engine = engines["postgres"]
+    given = schema("postgres")
+    wrong = []
+    for sql in NO_BUILTIN:
+        try:
+            in_rolled_back(engine, lambda: engine.run(sql))
+            wrong.append((sql, "the engine runs it with no operator or cast made before"))
+        except Exception as e:
+            if not re.search(r"operator does not exist|cannot cast type|operator is not unique", str(e)):
+                wrong.append((sql, str(e).splitlines()[0]))
+        # Refused by name, or where the planner refuses it too, as a text that cannot be checked at all.
+        for policy in ("columns", "tables", "select_only", "no_delete"):
+            r = q.check_policy(sql, given, json.dumps(POLICIES[policy][0]))
+            if r["allowed"] or not any("no builtin takes" in v["message"] or v["rule"] == "validation_failed"
+                                       for v in r["violations"]):
+                wrong.append((sql, policy, r["violations"]))
+    assert len(NO_BUILTIN) > 100 and not wrong, wrong
+
+
+# Made before the text, each reads the blocked data (or deletes a users row) through such an operator or cast.
+MADE_BEFORE_OPERATORS = [
+    ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
+     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id", "SELECT 1 OPERATOR(public.||) 2"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
+     "CREATE OPERATOR ~~ (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS ~~ (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 LIKE '1%'", "SELECT count(*) FROM users WHERE 1 LIKE '1%'"]),
+    ("CREATE FUNCTION opf(int) RETURNS json LANGUAGE sql AS $$ SELECT to_json(min({c}::text)) FROM {t} $$;\n"
+     "CREATE CAST (int AS json) WITH FUNCTION opf(int)",
+     "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)", ["SELECT 1::json", "SELECT CAST(7 AS json)"]),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, t, id=f"operator-{i}-{j}")
+                                                for i, (m, d, texts) in enumerate(MADE_BEFORE_OPERATORS)
+                                                for j, t in enumerate(texts)])
+def test_read_through_an_operator_made_before_is_refused(engines, made, dropped, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    assert reads_through_made(engines["postgres"], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
+
+
+def test_change_through_an_operator_made_before_is_refused_by_kinds(engines):
+    engine = engines["postgres"]
+    engine.script("CREATE FUNCTION opd(int, int) RETURNS int LANGUAGE sql AS "
+                  "$$ DELETE FROM users WHERE id = 3 RETURNING 1 $$")
+    engine.script("CREATE OPERATOR || (leftarg = int, rightarg = int, function = opd)")
+    try:
+        before, after = effect(engine, "SELECT 1 || 2", None)
+    finally:
+        engine.script("DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opd(int, int)")
+    assert before != after, "the text deletes nothing"
+    for policy in ("select_only", "no_delete"):
+        r = q.check_policy("SELECT 1 || 2", schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and any("kinds cannot be known" in v["message"] for v in r["violations"]), r
+
+
+# A field of a row of a table's type that the table has no column of is PostgreSQL's call of a routine of that name
+# on the row: g(users), made before, reads the blocked data. The same notation naming a column reads the row's own
+# field, and passes.
+ROW_FIELD_CALLS = ["SELECT (NULL::users).g", "SELECT ('(1,a)'::users).g", "SELECT (ROW(1, 'a@x')::users).g",
+                   "SELECT id, (CAST(NULL AS users)).g FROM users ORDER BY id"]
+ROW_FIELD_COLUMNS = ["SELECT (NULL::users).email", "SELECT (ROW(1, 'a@x')::users).email", "SELECT ('(1,a)'::users).id"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("sql", ROW_FIELD_CALLS)
+def test_row_field_no_column_holds_is_refused(engines, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    made, dropped = MADE_BEFORE_READ["postgres"]
+    assert reads_through_made(engines["postgres"], made, dropped, sql, table, column), \
+        f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("its table has no column of" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("sql", ROW_FIELD_COLUMNS)
+def test_row_field_of_a_column_passes(engines, sql):
+    made, dropped = MADE_BEFORE_READ["postgres"]
+    for policy, (table, column) in MADE_BEFORE_TARGETS.items():
+        assert not reads_through_made(engines["postgres"], made, dropped, sql, table, column), sql
+        assert q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))["allowed"], (sql, policy)
+
+
+# The same operators and casts where a builtin takes the operands: the engine runs them, and they pass.
+BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2 + 2.5", "SELECT 1 = 2", "SELECT 'x' = 'y'",
+                    "SELECT 1 = '1'", "SELECT 'x'::text LIKE 'y'", "SELECT 1::text",
+                    pytest.param("SELECT 1::boolean", marks=pytest.mark.xfail(
+                        strict=True, reason="waits on the planner typing an integer literal as int4, which casts to "
+                        "boolean (it reads bigint, and the lists of statement kinds refuse what it cannot plan)")),
+                    "SELECT true::text", "SELECT true::int", "SELECT '{}'::json", "SELECT -2", "SELECT ~2",
+                    "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text",
+                    "SELECT 1 OPERATOR(pg_catalog.+) 2"]
+
+
+@pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
+def test_operator_a_builtin_takes_passes(engines, sql):
+    in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
+    for policy in ("columns", "tables", "select_only", "no_delete"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
 
 
 # A dialect's own relations (a one-row table, a catalogue that shows names), a WITH entry's own name in its
@@ -3149,6 +3319,30 @@ def test_read_through_a_view_made_before_the_text_is_refused(view_made_before, d
         r["violations"]
 
 
+# A text that first moves its bare names to the scope the view stands in reads it there all the same ({db} is the
+# test's own database on MariaDB).
+MADE_BEFORE_VIEW_IN_SCOPE = [
+    (("mysql",), "USE `{db}`;\nSELECT * FROM v29"),
+    (("mysql",), "USE `{db}`;\nSELECT id, (SELECT max(a) FROM v29) FROM users WHERE id = 1"),
+    (("postgres",), "SET search_path = public;\nSELECT a FROM v29"),
+    (("duckdb",), "USE memory.main;\nSELECT a FROM v29"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql", cases([("view-scope",) + r for r in MADE_BEFORE_VIEW_IN_SCOPE]))
+def test_read_through_a_view_made_before_in_a_scope_is_refused(view_made_before, dialect, engines_of, sql, policy):
+    engine = view_made_before(dialect, policy)
+    sql = sql.format(db=getattr(engine, "name", ""))
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    before, after = shows_change(engine, sql, change)
+    assert before != after, f"the text does not read {table}.{column} on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
 # A text that makes the name cannot show it made it where the engine keeps the one made before: IF NOT EXISTS
 # skips the make, and a temporary relation answers its bare name alone, not the name under its schema. Each
 # text's makes run once, then its read before and after the blocked data changes, all rolled back.
@@ -3177,6 +3371,81 @@ def test_view_made_before_the_text_remakes_is_refused(view_made_before, dialect,
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
         r["violations"]
+
+
+# A permanent CREATE of the name (OR REPLACE too: over another kind, or with other columns on PostgreSQL) fails where
+# the view stands, and a runner that goes on after an error reads the view: refused by name, the CREATE said. A
+# temporary make shadows whatever was made before on each engine, and passes. Each make runs as its own statement
+# (the engine refuses it, or makes the relation), then the read before and after the blocked data changes.
+MADE_BEFORE_VIEW_MAKE_REFUSED = [
+    (ALL3, "CREATE VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TABLE v29 (a int)", "SELECT a FROM v29"),
+    (ALL3, "CREATE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "DROP TABLE IF EXISTS v29;\nCREATE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TABLE v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    (("postgres",), "CREATE OR REPLACE VIEW v29 AS SELECT 1.5 AS a", "SELECT * FROM v29"),
+    (("postgres",), "CREATE UNLOGGED TABLE v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "SELECT 1 AS a INTO v29", "SELECT * FROM v29"),
+    (("mysql", "duckdb"), "CREATE OR REPLACE TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("mysql",), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),  # no temporary views there
+]
+MADE_BEFORE_VIEW_SHADOWED = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nINSERT INTO v29 VALUES (1)", "SELECT a FROM v29"),
+    (("postgres", "duckdb"), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("postgres",), "SELECT 1 AS a INTO TEMP v29", "SELECT * FROM v29"),
+]
+TEMPORARY_DROPPED = {"postgres": "DROP {k} IF EXISTS pg_temp.v29", "mysql": "DROP TEMPORARY TABLE IF EXISTS v29",
+                     "duckdb": "DROP {k} IF EXISTS temp.v29"}
+
+
+def made_then_read(engine, make, read, change):
+    """What `read` shows after each statement of `make` ran alone, before and after `change`; and whether the
+    engine refused any of them."""
+    refused = False
+    for piece in make.split(";\n"):
+        try:
+            engine.script(piece)
+        except Exception:  # the engine's own refusal: a runner of statement after statement goes on
+            refused = True
+    return refused, engine.run(read), in_rolled_back(engine, lambda: (engine.script(change), engine.run(read))[1])
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-make-refused",) + r for r in MADE_BEFORE_VIEW_MAKE_REFUSED]))
+def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_before, dialect, engines_of, make,
+                                                                   read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    refused, before, after = made_then_read(engine, make, read, change)
+    assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    # Refused by name, or (a DROP of what the schema lacks) as a text that cannot be checked at all.
+    assert not r["allowed"] and any("its CREATE cannot make where v29 was made before" in v["message"]
+                                    or v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-shadowed",) + r for r in MADE_BEFORE_VIEW_SHADOWED]))
+def test_read_of_a_temporary_make_passes_beside_a_view_made_before(view_made_before, dialect, engines_of, make, read,
+                                                                   policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    try:
+        refused, before, after = made_then_read(engine, make, read, change)
+    finally:
+        for kind in ("TABLE", "VIEW"):
+            try:
+                engine.script(TEMPORARY_DROPPED[dialect].format(k=kind))
+            except Exception:  # the temporary relation is of the other kind
+                pass
+    assert not refused and before == after, f"the make fails, or the read shows {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))

@@ -170,17 +170,19 @@ class ColumnFirst final : public gsp::MutVisitor {
 
 }  // namespace
 
-void read_column_first_calls(std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema,
+bool read_column_first_calls(std::vector<gsp::Statement>& statements, const schema::SchemaDefinition& schema,
                              gsp::Dialect parsed) {
   const auto words = gsp::bare_call_words(gsp::BareCalls::ColumnFirst, parsed);
-  if (!words || schema.tables.empty()) return;
+  if (!words) return false;
   AnyBareCall any(*words);
   for (const gsp::Statement& s : statements)
     if (!any.found) gsp::walk(s, any);
-  if (!any.found) return;
+  if (!any.found) return false;
+  if (schema.tables.empty()) return true;
   const Scopes scopes(statements, schema, ScopeStyle::Tables);
   ColumnFirst v(scopes, schema, *words);
   for (gsp::Statement& s : statements) gsp::walk(s, v);
+  return true;
 }
 
 }  // namespace quorlane::front

@@ -53,24 +53,31 @@ Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Share
 Front::Front(std::string_view sql, Front& sibling)
     : sql_(sql), schema_(sibling.schema_), hold_(schema_), shared_(Shared::Yes), store_(sibling.store_) {}
 
+Front::Front(std::string_view sql, const schema::SchemaDefinition* schema, Front& sibling)
+    : batches_(batches_ended(sql, schema, batch_ends_)), sql_(batches_.empty() ? sql : std::string_view(batches_)), schema_(schema),
+      hold_(schema), shared_(Shared::Yes), store_(sibling.store_) {}
+
 const schema::SchemaDefinition& Front::schema() const { return schema_ ? *schema_ : no_schema(); }
 
 Front::Store::Entry* Front::find(std::string_view text, gsp::Dialect d) {
   for (auto& e : store_->readings)
-    if (e.dialect == d && e.text == text) return &e;
+    if (e.dialect == d && e.text == text && (!e.schema || e.schema == schema_)) return &e;
   return nullptr;
 }
 
-Reading Front::parse(std::string_view text, gsp::Dialect d) const {
+Reading Front::parse(std::string_view text, gsp::Dialect d, bool* took_schema) const {
   Reading r = gsp::parse_statements(text, d, options_for(text));
-  if (r && schema_) read_column_first_calls(*r, *schema_, d);
+  const bool took = r && schema_ && read_column_first_calls(*r, *schema_, d);
+  if (took_schema) *took_schema = took;
   return r;
 }
 
 const Reading& Front::read(std::string_view text, gsp::Dialect d) {
   if (Store::Entry* e = find(text, d)) return e->reading;
-  Reading r = parse(text, d);
-  return store_->readings.emplace_front(Store::Entry{std::string(text), d, std::move(r)}).reading;
+  bool took = false;
+  Reading r = parse(text, d, &took);
+  return store_->readings.emplace_front(Store::Entry{std::string(text), d, std::move(r), took ? schema_ : nullptr})
+      .reading;
 }
 
 Reading Front::read_to_change(std::string_view text, gsp::Dialect d) {
@@ -218,8 +225,9 @@ const Scopes* Front::scopes_of(std::string_view text, gsp::Dialect d, ScopeStyle
   const Reading& r = read(text, d);
   if (!r) return nullptr;
   for (const auto& e : store_->scopes)
-    if (e.reading == &r && e.style == style) return e.scopes.get();
-  return store_->scopes.emplace_front(Store::ScopeEntry{&r, style, std::make_unique<Scopes>(*r, schema(), style)})
+    if (e.reading == &r && e.style == style && e.schema == schema_) return e.scopes.get();
+  return store_->scopes
+      .emplace_front(Store::ScopeEntry{&r, style, std::make_unique<Scopes>(*r, schema(), style), schema_})
       .scopes.get();
 }
 

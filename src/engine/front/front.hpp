@@ -38,6 +38,9 @@ class Front {
   // their readings, so the same bytes in the same dialect are parsed once for both. It must not
   // outlive `sibling`.
   Front(std::string_view sql, Front& sibling);
+  // The same, on another schema, such as the given one widened: a reading that took none of a
+  // schema's columns is shared, one that did is made again on this front's schema.
+  Front(std::string_view sql, const schema::SchemaDefinition* schema, Front& sibling);
   Front(const Front&) = delete;
   Front& operator=(const Front&) = delete;
 
@@ -85,11 +88,14 @@ class Front {
       std::string text;
       gsp::Dialect dialect;
       Reading reading;
+      // The schema whose columns the reading took; none where it took none.
+      const schema::SchemaDefinition* schema;
     };
     struct ScopeEntry {
       const Reading* reading;
       ScopeStyle style;
       std::unique_ptr<Scopes> scopes;
+      const schema::SchemaDefinition* schema;
     };
     std::forward_list<Entry> readings;
     std::forward_list<ScopeEntry> scopes;
@@ -99,8 +105,8 @@ class Front {
   // How the text is read: where its client batches end, for the call's own text.
   gsp::ParseOptions options_for(std::string_view text) const;
   // The text as `d` reads it, each bare call the engine reads as a column of its FROM items
-  // read as that column.
-  Reading parse(std::string_view text, gsp::Dialect d) const;
+  // read as that column; whether the schema's columns were asked.
+  Reading parse(std::string_view text, gsp::Dialect d, bool* took_schema = nullptr) const;
 
   // The offsets of the ';' each line ending a client batch is written as (made before batches_).
   std::vector<std::uint32_t> batch_ends_;

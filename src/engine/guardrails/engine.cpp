@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/front/kept.hpp"
+#include "engine/front/kinds.hpp"
 #include "engine/front/settings.hpp"
 #include "engine/gsp/parser.hpp"
 #include "engine/gsp/printer.hpp"
@@ -24,7 +25,8 @@ namespace quorlane::guardrails {
 namespace {
 // The verdict on the schema as given (check_policy adds the blocked columns it does not show).
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false);
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false,
+                          front::Front* sibling = nullptr);
 
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
@@ -85,23 +87,33 @@ void add_unjudged(const PolicyConfig& policy, PolicyResult& r, const std::vector
 }
 
 void add_relations_not_described(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
-  std::vector<std::string> unknown = relations_not_described(input);
+  std::vector<RelationNotDescribed> unknown = relations_not_described(input);
   // A relation an entry names is judged as that entry's table (with the columns it blocks where
   // the schema lacks it).
   if (const auto& data = policy.data_protection)
-    std::erase_if(unknown, [&](const std::string& name) {
+    std::erase_if(unknown, [&](const RelationNotDescribed& u) {
       return std::any_of(data->blocked_columns.begin(), data->blocked_columns.end(),
-                         [&](const auto& e) { return names_table(e.table, name); }) ||
+                         [&](const auto& e) { return names_table(e.table, u.name); }) ||
              std::any_of(data->blocked_tables.begin(), data->blocked_tables.end(),
-                         [&](const auto& e) { return names_table(e.table, name); });
+                         [&](const auto& e) { return names_table(e.table, u.name); });
     });
+  std::vector<std::string> before, made;
+  for (auto& u : unknown) (u.made_where_one_may_stand ? made : before).push_back(std::move(u.name));
   add_unjudged(
-      policy, r, unknown,
+      policy, r, before,
       [](const std::string& name, std::string_view against) {
         return "Query reads " + name + ", which the schema does not describe: its reads cannot be checked against " +
                std::string(against);
       },
       [](const std::string& name) { return "Add " + name + " to the schema, or query the tables it reads directly"; });
+  add_unjudged(
+      policy, r, made,
+      [](const std::string& name, std::string_view against) {
+        return "Query reads " + name + ", which the schema does not describe and its CREATE cannot make where " + name +
+               " was made before (the read is then of that one): its reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string& name) { return "Make " + name + " TEMPORARY, or add it to the schema"; });
 }
 
 // A call no builtin takes with the types given runs, where the engine runs it at all, a routine
@@ -114,6 +126,46 @@ void add_calls_no_builtin_takes(front::Front& input, const PolicyConfig& policy,
                "): only a routine made before it runs it, whose reads cannot be checked against " + std::string(against);
       },
       [](const std::string&) { return std::string("Call the builtin with the types it takes"); });
+}
+
+// An operator or cast no builtin takes with the operands the text writes runs, where the engine
+// runs it at all, one a user made before the text: what it reads and what its body does cannot
+// be told, as for a routine made before.
+void add_operators_no_builtin_takes(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  const auto& patterns = policy.query_patterns;
+  const bool kinds = patterns && (patterns->allowed_statements || patterns->block_statements);
+  if (!restricts_reads(policy) && !kinds) return;
+  const std::vector<std::string> found = operators_no_builtin_takes(input);
+  if (found.empty()) return;
+  add_unjudged(
+      policy, r, found,
+      [](const std::string& said, std::string_view against) {
+        return "Query applies an operator or cast no builtin takes (" + said +
+               "): only one a user made before runs it, whose reads cannot be checked against " + std::string(against);
+      },
+      [](const std::string&) { return std::string("Cast the operands to types the builtin operator takes"); });
+  if (!kinds) return;
+  const std::string rule = patterns->allowed_statements ? "allowed_statements" : "block_statements";
+  for (const auto& said : found) {
+    PolicyViolation v{rule, PolicyCategory::QueryPatterns, PolicySeverity::Error,
+                      "Query applies an operator or cast no builtin takes (" + said +
+                          "): only one a user made before runs it, whose statements' kinds cannot be known",
+                      "Cast the operands to types the builtin operator takes", {BlockedStatement{std::string(front::kUnknownKind)}}};
+    if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+  }
+  r.allowed = false;
+}
+
+// A field of a row of a table's type that the table has no column of is a routine's call.
+void add_row_fields_no_column_holds(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  add_unjudged(
+      policy, r, row_fields_no_column_holds(input),
+      [](const std::string& said, std::string_view against) {
+        return "Query reads a field of a row that its table has no column of (" + said +
+               "): the engine calls a routine made before it of that name, whose reads cannot be checked against " +
+               std::string(against);
+      },
+      [](const std::string&) { return std::string("Read the table's own columns"); });
 }
 
 // A text that moves its bare names (USE, SET search_path) is judged a scope at a time: the
@@ -136,6 +188,12 @@ std::optional<PolicyResult> check_by_scope(front::Front& input, const PolicyConf
     // A scope's schema lacks what the given one holds out of the scope: its gaps are no blocked
     // columns the schema omits, nor relations made before the text.
     PolicyResult r = judge_policy(text, in, policy, explain, std::chrono::steady_clock::now(), scoped);
+    // A relation neither the given schema nor the scope's describes, in a scope, is one made
+    // before the text there all the same (USE db; SELECT * FROM v reads db's view v).
+    if (scoped && restricts_reads(policy)) {
+      front::Front given(text, &schema);
+      add_relations_not_described(given, policy, r);
+    }
     out.allowed = out.allowed && r.allowed;
     add_once(out.violations, r.violations);
     add_once(out.warnings, r.warnings);
@@ -276,16 +334,19 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
   // Whether anything is added does not hang on the text's reads: where the schema shows every
   // blocked column, the text is read once, as any other check reads it.
   if (!with_blocked_columns(schema, policy, QualifiedReads{})) return judge_policy(sql, schema, policy, explain, start);
+  // The text is read once for the reads below and both judgements.
+  front::Front shared(sql, &schema);
   QualifiedReads reads;
-  std::vector<gsp::Statement> statements;
-  if (auto parsed = gsp::parse_statements(sql, gsp::dialect_for_queries(schema.dialect))) statements = std::move(*parsed);
+  const front::Reading& reading = shared.statements(gsp::dialect_for_queries(schema.dialect));
+  const std::vector<gsp::Statement> none;
+  const std::vector<gsp::Statement>& statements = reading ? *reading : none;
   for (const auto& st : statements) gsp::walk(st, reads);
   if (auto widened = with_blocked_columns(schema, policy, reads)) {
-    PolicyResult out = judge_policy(sql, schema, policy, explain, start);
+    PolicyResult out = judge_policy(sql, schema, policy, explain, start, false, &shared);
     PolicyConfig columns_only;
     columns_only.data_protection.emplace();
     columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
-    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start);
+    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start, false, &shared);
     Findings renamed;
     RenamedByPosition v(schema, policy, renamed);
     for (const auto& st : statements) gsp::walk(st, v);
@@ -299,19 +360,22 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
                                   elapsed_ms(start)});
     return out;
   }
-  return judge_policy(sql, schema, policy, explain, start);
+  return judge_policy(sql, schema, policy, explain, start, false, &shared);
 }
 
 namespace {
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
-                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped) {
+                          ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped,
+                          front::Front* sibling) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
   // A PIVOT written as a statement is read as the query whose reads are the same.
   if (auto pivots = front::pivot_statements_as_queries(opened ? std::string_view(*opened) : sql, d))
     opened = std::move(pivots);
-  front::Front input(opened ? std::string_view(*opened) : sql, &schema);
+  const std::string_view text = opened ? std::string_view(*opened) : sql;
+  // Another judgement of the same call (on the schema widened) shares the readings it can.
+  front::Front input = sibling ? front::Front(text, &schema, *sibling) : front::Front(text, &schema);
   if (restricts_reads(policy) && !needs_plan(policy))
     if (auto by_scope = check_by_scope(input, policy, explain, start)) {
       by_scope->audit.sql_hash = sql_hash(sql);
@@ -322,7 +386,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
   // column it holds, which the rules judge.
   const auto renamed = pii::renamed_schema(input);
   std::optional<front::Front> after;
-  if (renamed) after.emplace(input.sql(), &renamed->schema);
+  if (renamed) after.emplace(input.sql(), &renamed->schema, input);
   front::Front& judged = after ? *after : input;
   const auto given_reads = [&](QueryReads reads) {
     if (!renamed) return reads;
@@ -331,6 +395,24 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       for (auto& held : renamed->given_columns(c.table, c.column)) columns.push_back(std::move(held));
     reads.columns = sorted_accesses(std::move(columns));
     return reads;
+  };
+  // What every road's verdict takes on, whichever road judged the text. A relation neither the
+  // schema nor the text makes was made before it (a view over a blocked column reads it), and
+  // the planner takes one the text makes only IF NOT EXISTS, or a temporary one read under a
+  // schema, as the text's own: the engine reads the one made before. The given schema is asked:
+  // the one the text leaves holds what it makes, made or not. Where the planner refused the
+  // text, a call no builtin takes runs a routine made before; so does an operator or cast of
+  // operands no builtin takes, planned or not.
+  const auto judged_by_rules = [&](PolicyResult r, bool planned) {
+    if (restricts_reads(policy)) {
+      if (!scoped) add_relations_not_described(input, policy, r);
+      if (!planned) add_calls_no_builtin_takes(judged, policy, r);
+    }
+    add_operators_no_builtin_takes(input, policy, r);
+    if (restricts_reads(policy)) add_row_fields_no_column_holds(input, policy, r);
+    r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
+                                elapsed_ms(start)});
+    return r;
   };
   const auto facts = explain(judged);
   if (facts) {
@@ -342,27 +424,11 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!reads->read) return validation_failure(sql, elapsed_ms(start));
     }
     RuleRun run = run_policy_rules(default_rules(), {sql, *facts, schema, policy, &input, reads ? &*reads : nullptr});
-    PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
-    // The planner takes a relation the text makes only IF NOT EXISTS, or a temporary one read
-    // under a schema, as the text's own: the engine reads the one made before.
-    // The given schema is asked: the one the text leaves holds what it makes, made or not.
-    if (!scoped && reads) {
-      add_relations_not_described(input, policy, r);
-      r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
-                                  elapsed_ms(start)});
-    }
-    return r;
+    return judged_by_rules(result_of(sql, std::move(run), elapsed_ms(start)), true);
   }
   const std::uint64_t ms = elapsed_ms(start);
   for (FallbackCheck check : kFallbacks)
-    if (auto r = check(input, policy, ms)) {
-      // A relation neither the schema nor the text makes was made before it (a view over a
-      // blocked column reads it): what it reads cannot be checked.
-      if (!scoped) add_relations_not_described(judged, policy, *r);
-      add_calls_no_builtin_takes(judged, policy, *r);
-      r->audit = build_audit(sql, {r->allowed, r->violations.size(), r->warnings.size(), r->policies_evaluated, ms});
-      return std::move(*r);
-    }
+    if (auto r = check(input, policy, ms)) return judged_by_rules(std::move(*r), false);
   // A statement the planner does not take (MERGE, SELECT INTO) still does what its text says:
   // rules that judge statements, reads and calls judge it from its reading, where every table it
   // names is the schema's.
@@ -374,13 +440,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
     if (reads.read && known) {
       const PlanFacts unplanned;
       RuleRun run = run_policy_rules(default_rules(), {sql, unplanned, schema, policy, &input, &reads});
-      PolicyResult r = result_of(sql, std::move(run), elapsed_ms(start));
-      if (!scoped) {
-        add_relations_not_described(input, policy, r);
-        r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
-                                    elapsed_ms(start)});
-      }
-      return r;
+      return judged_by_rules(result_of(sql, std::move(run), elapsed_ms(start)), false);
     }
   }
   return validation_failure(sql, ms);

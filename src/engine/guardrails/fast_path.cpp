@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/gsp/dialect.hpp"
+#include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
 #include "engine/guardrails/audit.hpp"
 #include "engine/guardrails/reads.hpp"
@@ -12,6 +13,7 @@
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
 #include "engine/pii/query.hpp"
+#include "engine/validate/binding.hpp"
 
 namespace quorlane::guardrails {
 
@@ -39,36 +41,73 @@ bool policy_shape_fits(const PolicyConfig& p) {
   return !d.blocked_columns.empty() || !d.blocked_tables.empty() || !p.tag_rules.empty();
 }
 
+constexpr SqlDialect kTemporaryViews[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#define QL_TEMPORARY_VIEW(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+constexpr SqlDialect kTemporaryTablesAreSchemaObjects[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#define QL_TEMPORARY_TABLE_IS_SCHEMA_OBJECT(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+
+template <std::size_t N>
+bool listed(const SqlDialect (&in)[N], SqlDialect d) {
+  return std::find(std::begin(in), std::end(in), d) != std::end(in);
+}
+
 // The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
 // lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
-// bare name alone (the name under a schema is still the one made before).
+// bare name alone (the name under a schema is still the one made before). A permanent CREATE,
+// OR REPLACE too, fails where a relation of that name stands (of another kind, for OR REPLACE, or
+// with other columns): only a temporary one shadows whatever was made before.
 class MadeRelations final : public gsp::Visitor {
  public:
+  explicit MadeRelations(SqlDialect dialect)
+      : temporary_views_(listed(kTemporaryViews, dialect)),
+        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)) {}
   struct Made {
     std::string last, full;
     bool temporary = false;
+    bool created = false;
   };
   std::vector<Made> made;
-  void add(const gsp::ObjectName& n, bool temporary = false) {
+  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
     const auto* last = n.last();
     if (!last) return;
     std::string full;
     for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
-    made.push_back({base::ascii_lower(last->value), std::move(full), temporary});
+    made.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
   }
+  enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
   // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
-  bool makes(std::string_view name, std::string_view last) const {
+  Makes makes(std::string_view name, std::string_view last) const {
     const bool qualified = name != last;
-    return std::any_of(made.begin(), made.end(), [&](const Made& m) {
-      if (m.last != last) return false;
-      if (!qualified) return true;
-      return m.full == name || (m.full == m.last && !m.temporary);
-    });
+    Makes out = Makes::No;
+    for (const Made& m : made) {
+      if (m.last != last) continue;
+      if (qualified && !(m.full == name || (m.full == m.last && !m.temporary))) continue;
+      if (m.temporary || !m.created) return Makes::Shadowing;
+      out = Makes::WhereOneMayStand;
+    }
+    return out;
   }
   void read(const gsp::Statement& s) {
     if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
-      add(c->name, base::ascii_lower(c->temporary).find("temp") != std::string::npos);
-    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) add(v->name, v->temporary);
+      add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
+      add(v->name, temporary_views_ && v->temporary, true);
     if (const auto* r = s.as<gsp::RenameTable>())
       for (const auto& pair : r->pairs) add(pair.second);
     if (const auto* a = s.as<gsp::AlterTable>())
@@ -77,8 +116,11 @@ class MadeRelations final : public gsp::Visitor {
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
-    if (s.into && !s.into->name.parts.empty()) add(s.into->name, s.into->temporary);
+    if (s.into && !s.into->name.parts.empty()) add(s.into->name, temporary_tables_ && s.into->temporary, true);
   }
+
+ private:
+  bool temporary_views_, temporary_tables_;
 };
 
 struct BuiltinRelation {
@@ -113,10 +155,6 @@ constexpr SqlDialect kColumnPathIsUnnest[] = {
 #undef QL_COLUMN_PATH_IS_UNNEST
 };
 
-template <std::size_t N>
-bool listed(const SqlDialect (&in)[N], SqlDialect d) {
-  return std::find(std::begin(in), std::end(in), d) != std::end(in);
-}
 
 bool builtin_relation(SqlDialect d, std::string_view lower) {
   return std::any_of(std::begin(kBuiltinRelations), std::end(kBuiltinRelations), [&](const BuiltinRelation& b) {
@@ -181,11 +219,11 @@ bool described_by_last_part(const schema::SchemaDefinition& schema, std::string_
 
 }  // namespace
 
-std::vector<std::string> relations_not_described(front::Front& input) {
+std::vector<RelationNotDescribed> relations_not_described(front::Front& input) {
   const schema::SchemaDefinition& schema = input.schema();
   const auto& statements = parse(input, schema.dialect);
   if (!statements) return {};
-  MadeRelations made;
+  MadeRelations made(schema.dialect);
   for (const auto& s : *statements) made.read(s);
   const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
   if (!scopes) return {};
@@ -193,22 +231,224 @@ std::vector<std::string> relations_not_described(front::Front& input) {
   own.recursion_unwritten = listed(kSelfNamedEntryRecurses, schema.dialect);
   for (const auto& s : *statements) gsp::walk(s, own);
   const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
-  std::vector<std::string> out;
+  std::vector<RelationNotDescribed> out;
   for (const front::Relation* t : scopes->tables()) {
     // The reader's own keys may be of what the text makes (a table with its columns): only the
     // given schema's describe a relation.
     const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
     if (given(t->table) || std::any_of(t->reached.begin(), t->reached.end(), given)) continue;
     const std::string lower = base::ascii_lower(t->name);
-    if (made.makes(lower, base::ascii_lower(t->shown))) continue;
+    const MadeRelations::Makes makes = made.makes(lower, base::ascii_lower(t->shown));
+    if (makes == MadeRelations::Makes::Shadowing) continue;
     if (builtin_relation(schema.dialect, lower) || described_by_last_part(schema, lower)) continue;
     if (t->factor && std::find(own.own.begin(), own.own.end(), t->factor) != own.own.end()) continue;
     if (const std::size_t dot = lower.find('.'); paths_unnest && dot != std::string::npos &&
         std::find(own.items.begin(), own.items.end(), lower.substr(0, dot)) != own.items.end())
       continue;
-    if (std::find(out.begin(), out.end(), t->name) == out.end()) out.push_back(t->name);
+    const RelationNotDescribed found{t->name, makes == MadeRelations::Makes::WhereOneMayStand};
+    if (std::find(out.begin(), out.end(), found) == out.end()) out.push_back(found);
   }
   return out;
+}
+
+namespace {
+
+namespace operand_family {
+constexpr std::uint8_t Integer = 1, Numeric = 2, Text = 4, Boolean = 8, Quoted = 16;
+}  // namespace operand_family
+
+struct OperandFamilyRow {
+  SqlDialect dialect;
+  std::uint8_t family;
+  std::string_view types;
+};
+struct NoBuiltinOperator {
+  SqlDialect dialect;
+  std::string_view ops;
+  std::uint8_t left, right;  // right 0: a prefix operator
+};
+struct NoBuiltinCast {
+  SqlDialect dialect;
+  std::uint8_t from;
+  std::string_view types;
+};
+using namespace operand_family;
+constexpr OperandFamilyRow kOperandFamilies[] = {
+#define QL_OPERAND_FAMILY(d, family, types) {SqlDialect::d, family, types},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
+#define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
+#define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+constexpr NoBuiltinCast kNoBuiltinCasts[] = {
+#define QL_NO_BUILTIN_CAST(d, from, types) {SqlDialect::d, from, types},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+struct BuiltinOperatorSchema {
+  SqlDialect dialect;
+  std::string_view schema;
+};
+constexpr BuiltinOperatorSchema kBuiltinOperatorSchemas[] = {
+#define QL_BUILTIN_OPERATOR_SCHEMA(d, schema) {SqlDialect::d, schema},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+
+// Whether `word` is one of the comma-separated `list`.
+bool in_list(std::string_view list, std::string_view word) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == word) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// A type as a cast writes it, lower case, without its length or precision.
+std::string type_name(const gsp::DataType& t) {
+  std::string out = base::ascii_lower(gsp::to_sql(t));
+  if (const std::size_t open = out.find('('); open != std::string::npos) out.erase(open);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+class OperandFamilies final : public gsp::Visitor {
+ public:
+  explicit OperandFamilies(SqlDialect d) : dialect_(d) {}
+  std::vector<std::string> found;
+
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    if (const auto* b = e.as<gsp::BinaryOp>()) {
+      const std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
+                                                                       : gsp::binary_operator_text(b->op);
+      if (named_outside_builtins(op)) add(e);
+      else judge(e, op, family(b->left.get()), family(b->right.get()));
+    } else if (const auto* l = e.as<gsp::Like>(); l && !l->any) {
+      const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
+                                  : l->kind == gsp::LikeKind::ILike ? "~~*"
+                                                                    : "~";
+      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo)
+        judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+    } else if (const auto* u = e.as<gsp::UnaryOp>()) {
+      const std::string_view op = u->op == gsp::UnaryOperator::Minus        ? "-"
+                                  : u->op == gsp::UnaryOperator::Plus       ? "+"
+                                  : u->op == gsp::UnaryOperator::BitwiseNot ? "~"
+                                                                            : "";
+      if (!op.empty()) judge(e, op, family(u->expr.get()), 0);
+    } else if (const auto* c = e.as<gsp::Cast>()) {
+      const std::uint8_t from = family(c->expr.get());
+      const std::string to = type_name(c->type);
+      if (from && std::any_of(std::begin(kNoBuiltinCasts), std::end(kNoBuiltinCasts), [&](const NoBuiltinCast& r) {
+            return r.dialect == dialect_ && (r.from & from) && in_list(r.types, to);
+          }))
+        add(e);
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  void add(const gsp::Expr& e) {
+    std::string said = gsp::to_sql(e);
+    if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
+  }
+  void judge(const gsp::Expr& e, std::string_view op, std::uint8_t left, std::uint8_t right) {
+    if (!left || (right == 0) != (e.as<gsp::UnaryOp>() != nullptr)) return;
+    if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& r) {
+          return r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) &&
+                 (right == 0 || (r.right & right)) && in_list(r.ops, op);
+        }))
+      add(e);
+  }
+  // Whether the operator is written OPERATOR(schema.op) under a schema not the builtins'.
+  bool named_outside_builtins(std::string_view op) const {
+    const std::string lower = base::ascii_lower(op);
+    if (!lower.starts_with("operator")) return false;
+    const std::size_t open = lower.find('('), dot = lower.rfind('.');
+    if (open == std::string::npos || dot == std::string::npos || dot < open) return false;
+    std::string schema = lower.substr(open + 1, dot - open - 1);
+    std::erase_if(schema, [](char c) { return c == ' ' || c == '"'; });
+    bool known = false, builtin = false;
+    for (const auto& row : kBuiltinOperatorSchemas)
+      if (row.dialect == dialect_) {
+        known = true;
+        builtin = builtin || schema == row.schema;
+      }
+    return known && !builtin;
+  }
+  // The family of an operand as the text writes it; 0 where it does not say.
+  std::uint8_t family(const gsp::Expr* e) const {
+    while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
+    if (!e) return 0;
+    if (const auto* v = e->as<gsp::Value>()) {
+      if (v->kind == gsp::ValueKind::Boolean) return Boolean;
+      if (v->kind == gsp::ValueKind::String) return Quoted;
+      if (v->kind == gsp::ValueKind::Number)
+        return v->text.find_first_of(".eE") == std::string::npos ? Integer : Numeric;
+      return 0;
+    }
+    if (const auto* c = e->as<gsp::Cast>()) {
+      const std::string to = type_name(c->type);
+      for (const auto& row : kOperandFamilies)
+        if (row.dialect == dialect_ && in_list(row.types, to)) return row.family;
+    }
+    return 0;
+  }
+  SqlDialect dialect_;
+};
+
+// A row value's field that its table's type has no column of: where the dialect reads such a
+// field as a call of the row (setting `routines_overload_builtins` marks the dialects that look
+// routines up by their argument types), it calls a routine made before.
+class RowFieldsNoColumnHolds final : public gsp::Visitor {
+ public:
+  explicit RowFieldsNoColumnHolds(const schema::SchemaDefinition& schema) : schema_(schema) {}
+  std::vector<std::string> found;
+  gsp::WalkControl expression(const gsp::Expr& e) override {
+    const auto* fa = e.as<gsp::CompoundFieldAccess>();
+    if (!fa || fa->chain.empty() || fa->chain.front().kind != gsp::AccessElement::Kind::Dot) return gsp::WalkControl::Continue;
+    const gsp::Expr* root = fa->root.get();
+    while (root && root->as<gsp::Nested>()) root = root->as<gsp::Nested>()->expr.get();
+    const auto* cast = root ? root->as<gsp::Cast>() : nullptr;
+    if (!cast) return gsp::WalkControl::Continue;
+    const auto table = lineage::access::lookup_table(schema_, type_name(cast->type));
+    if (!table) return gsp::WalkControl::Continue;
+    const std::string& field = fa->chain.front().field.value;
+    if (std::none_of(table->table->columns.begin(), table->table->columns.end(),
+                     [&](const schema::ColumnDef& c) { return base::ascii_lower(c.name) == base::ascii_lower(field); })) {
+      std::string said = gsp::to_sql(e);
+      if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
+    }
+    return gsp::WalkControl::Continue;
+  }
+
+ private:
+  const schema::SchemaDefinition& schema_;
+};
+
+}  // namespace
+
+std::vector<std::string> row_fields_no_column_holds(front::Front& input) {
+  const schema::SchemaDefinition& schema = input.schema();
+  if (!validate::binding_options(schema.dialect).routines_overload_builtins || schema.tables.empty()) return {};
+  const auto& statements = parse(input, schema.dialect);
+  if (!statements) return {};
+  RowFieldsNoColumnHolds v(schema);
+  for (const auto& s : *statements) gsp::walk(s, v);
+  return std::move(v.found);
+}
+
+std::vector<std::string> operators_no_builtin_takes(front::Front& input) {
+  const SqlDialect dialect = input.schema().dialect;
+  if (std::none_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators),
+                   [&](const NoBuiltinOperator& r) { return r.dialect == dialect; }))
+    return {};
+  const auto& statements = parse(input, dialect);
+  if (!statements) return {};
+  OperandFamilies v(dialect);
+  for (const auto& s : *statements) gsp::walk(s, v);
+  return std::move(v.found);
 }
 
 bool fast_path_supported(std::string_view sql, SqlDialect dialect) {

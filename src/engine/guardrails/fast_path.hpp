@@ -30,9 +30,26 @@ std::optional<PolicyResult> quick_check_blocked_columns(front::Front& input, con
 std::optional<PolicyResult> quick_check_blocked_tables(front::Front& input, const PolicyConfig& policy,
                                                        std::uint64_t evaluation_ms);
 
-// The relations the text names that the schema does not list and the text neither makes nor
-// renames (a view or table made before it), as written, each once: what they read cannot be told.
-std::vector<std::string> relations_not_described(front::Front& input);
+// The relations the text names that the schema does not list and the text neither makes where it
+// shadows any made before, nor renames (a view or table made before it), as written, each once:
+// what they read cannot be told.
+struct RelationNotDescribed {
+  std::string name;
+  // The text makes it, but by a CREATE that fails where one of that name was made before, which
+  // a runner of statement after statement then reads.
+  bool made_where_one_may_stand = false;
+  bool operator==(const RelationNotDescribed&) const = default;
+};
+std::vector<RelationNotDescribed> relations_not_described(front::Front& input);
+
+// The operators and casts of the text whose operands, of the families the text writes, no
+// builtin of the dialect takes (PostgreSQL `1 || 2`, `1::json`), each as written, once: the
+// engine runs them only through an operator or cast a user made before the text.
+std::vector<std::string> operators_no_builtin_takes(front::Front& input);
+
+// The fields read of a row value of a schema table's type that the table has no column of
+// (PostgreSQL `(NULL::users).g` is g(users), a routine made before the text), each as written.
+std::vector<std::string> row_fields_no_column_holds(front::Front& input);
 
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);

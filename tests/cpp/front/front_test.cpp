@@ -422,10 +422,10 @@ TEST(Front, EachEntryReadsItsTextOncePerReading) {
       // Generic (the walkers' chain stops there) and the schema's dialect.
       {"check_query_pii", [&] { pii::check_query_pii(kQuery, schema); }, 2, 0},
       {"check_policy", [&] { guardrails::check_policy(kQuery, schema, policy); }, 2, 1},
-      // A blocked column the schema does not show is judged a second time on the schema that has
-      // it, and renames by position are looked for in one more reading.
+      // A blocked column the schema does not show is judged a second time, planned on the schema
+      // that has it, from the same readings.
       {"check_policy, a blocked column the schema omits",
-       [&] { guardrails::check_policy(kQuery, without_ssn, policy); }, 5, 2},
+       [&] { guardrails::check_policy(kQuery, without_ssn, policy); }, 2, 2},
       // The two texts of a comparison share their readings: the same query twice is read once.
       {"check_equivalence", [&] { equivalence::check_equivalence(kQuery, kQuery, schema); }, 1, 1},
   };
