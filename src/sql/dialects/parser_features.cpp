@@ -280,7 +280,6 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.boolean_literals_are_numbers = s.boolean_literals_are_numbers;
   f.relational_above_equality = s.relational_above_equality;
   f.predicates_above_comparisons = s.predicates_above_comparisons;
-  f.comparisons_do_not_chain = s.comparisons_do_not_chain;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -328,8 +328,6 @@ Result<Expression> Parser::parse_not() { return parse_levels(ExpressionLevel::No
 Result<Expression> Parser::parse_comparison() { return parse_levels(ExpressionLevel::Comparison); }
 
 Result<Expression> Parser::continue_comparison(Expression acc) {
-  // Whether acc is a comparison this loop made, which no comparison may take bare where they do not chain.
-  bool comparison_made = false;
   while (true) {
     // GLOBAL IN and GLOBAL NOT IN: the flag holds for this pass only.
     bool global = false;
@@ -339,13 +337,9 @@ Result<Expression> Parser::continue_comparison(Expression acc) {
     }
     if (at_end()) return acc;
     if (check_in(parser::kComparisonOperators)) {
-      if (comparison_made && features_.comparisons_do_not_chain)
-        return fail<Msg::chained_comparison>(std::string(peek().text));
       QL_TRY_ASSIGN(acc, parse_comparison_operator(std::move(acc)));
-      comparison_made = true;
       continue;
     }
-    comparison_made = false;
     if (match(TokenType::NullsafeEq)) {
       QL_TRY(right, parse_comparison_operand(TokenType::NullsafeEq));
       acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
