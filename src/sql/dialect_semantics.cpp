@@ -399,6 +399,16 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::xor_binds_tightest, true, {D::MySQL}}});
   // Their documented operator levels put the bitwise & ^ | beside the binary + and -.
   apply<bool>(s, d, {{&S::bitwise_with_sums, true, {D::TSQL, D::Fabric}}});
+  // ORDER BY TRUE sorts by the first column in MariaDB, GROUP BY TRUE groups by it (measured); in
+  // SQLite TRUE is a constant key.
+  apply<bool>(s, d, {{&S::boolean_literals_are_numbers, true, {D::MySQL}}});
+  // 0 = 2 > 1 is 1 in SQLite, 0 in MariaDB (measured); SQLite's = takes BETWEEN, IN and LIKE on its
+  // level, left to right.
+  apply<bool>(s, d, {{&S::relational_above_equality, true, {D::SQLite}}});
+  // TRUE = 1 BETWEEN 0 AND 2 is TRUE there, 1 = 'a' LIKE 'b' compares 1 with the match (measured).
+  apply<bool>(s, d, {{&S::predicates_above_comparisons, true, {D::PostgreSQL, D::DuckDB, D::MySQL}}});
+  // TRUE = TRUE = TRUE and 1 < 2 = TRUE are syntax errors there (measured).
+  apply<bool>(s, d, {{&S::comparisons_do_not_chain, true, {D::PostgreSQL, D::DuckDB}}});
   // ~(5.0), 5.0 & 3 are refused there (measured); MariaDB and SQLite read a fraction as a number.
   apply<bool>(s, d, {{&S::bitwise_operands_whole, true, {D::PostgreSQL, D::DuckDB}}});
   // SQLite's ~(2.5) is ~2 and ~(-2.5) is ~(-2); MariaDB rounds instead (~(2.5) is ~3), measured.

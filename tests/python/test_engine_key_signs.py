@@ -69,3 +69,30 @@ def test_a_bracketed_place_after_a_set_operation(engines, source, target):
     forms = [f"SELECT id AS a FROM t UNION SELECT v AS w FROM t ORDER BY {key}" for key in SET_PLACES]
     _, differ = differing(forms, engines[source], engines[target], transpiled(q, source, target), rows)
     assert not differ, "\n".join(map(str, differ))
+
+
+# TRUE and FALSE are the numbers 1 and 0 in MariaDB, so a key TRUE there is the place 1; elsewhere it is a constant.
+BOOLEAN_KEYS = ["TRUE", "+TRUE", "(TRUE)"]
+BOOLEAN_SHAPES = [
+    "SELECT id, v FROM t ORDER BY {k} DESC, id DESC",
+    "SELECT v % 20, count(*) FROM t GROUP BY {k} ORDER BY 1",
+    "SELECT id FROM (SELECT id, v FROM t ORDER BY {k} DESC, v LIMIT 2) s ORDER BY id",
+]
+BOOLEAN_FORMS = [shape.format(k=k) for shape in BOOLEAN_SHAPES for k in BOOLEAN_KEYS]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_boolean_key_from_mariadb_is_a_place(engines, target):
+    ran, differ = differing(BOOLEAN_FORMS, engines["mysql"], engines[target], transpiled(q, "mysql", target), rows)
+    assert ran, "no form ran on the source engine"
+    assert not differ, "\n".join(map(str, differ))
+
+
+@pytest.mark.xfail(strict=True, reason="a constant TRUE key is written bare, which MariaDB reads as the place 1 and "
+                   "PostgreSQL refuses")
+def test_a_constant_boolean_key_stays_a_constant(engines):
+    differ = []
+    for source in ("sqlite", "duckdb"):
+        for target in ("mysql", "postgres"):
+            differ += differing(BOOLEAN_FORMS, engines[source], engines[target], transpiled(q, source, target), rows)[1]
+    assert not differ, "\n".join(map(str, differ))

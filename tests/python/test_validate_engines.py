@@ -1616,6 +1616,30 @@ FAMILY_DIFFERENCES[('SELECT id, status FROM orders UNION ALL SELECT id, name FRO
                                "the place as a number to collate"
 
 
+# Operators over the engines' own levels and operand types, generated from the operators: a condition as the operand
+# of a bitwise operator or a numeric call (a number 1 or 0 in SQLite and MariaDB, refused by the others), the power
+# and XOR signs (^ is the power in PostgreSQL and DuckDB, # PostgreSQL's XOR), one comparison as the bare operand of
+# another (PostgreSQL and DuckDB refuse it) and a word predicate beside a comparison, which it binds tighter than.
+BITWISE_SIGNS = ["|", "&", "<<", ">>", "^", "#"]
+CONDITION_OPERANDS = ["(customer_id > 2)", "(status = 'x')", "(id BETWEEN 1 AND 3)"]
+COMPARISON_SIGNS = ["=", "<>", "<", ">="]
+FAMILIES["an operator's levels and operand types"] = (
+    [f"SELECT id {op} {c} FROM orders" for op in BITWISE_SIGNS for c in CONDITION_OPERANDS]
+    + [f"SELECT {c} {op} 1 FROM orders" for op in BITWISE_SIGNS for c in CONDITION_OPERANDS[:1]]
+    + [f"SELECT {f}({c}) FROM orders" for f in ("ABS", "ROUND", "FLOOR") for c in CONDITION_OPERANDS[:2]]
+    + [f"SELECT {form} FROM orders" for form in ("id ^ 0.5", "2 ^ id", "amount ^ 2", "id ^ customer_id",
+                                                   "id # 3", "id # customer_id & 7", "~id # 2", "id % 3 ^ 2")]
+    + [f"SELECT id {a} customer_id {b} 2 FROM orders" for a in COMPARISON_SIGNS for b in COMPARISON_SIGNS]
+    + [f"SELECT id FROM orders WHERE (id > 1) {a} customer_id {b} 2" for a in ("=", "<") for b in ("=", ">")]
+    + [f"SELECT (id > 1) {a} customer_id {p} FROM orders" for a in COMPARISON_SIGNS
+       for p in ("BETWEEN 1 AND 3", "NOT BETWEEN 1 AND 3", "IN (1, 2)", "NOT IN (1, 2)")]
+    + [f"SELECT (id > 1) {a} status LIKE 'a%' FROM orders" for a in ("=", "<>")]
+    + ["SELECT (id > 1) = customer_id IS NULL FROM orders", "SELECT (id < 2) = (customer_id > 1) = (id > 0) FROM orders"])
+
+
+FAMILY_DIFFERENCES[("SELECT id % 3 ^ 2 FROM orders", "pg")] = \
+    "PostgreSQL's ^ binds tighter than * / %, where the general parser reads it at the XOR's level"
+
 def family_cases():
     def param(family, sql, engine):
         why = FAMILY_DIFFERENCES.get((sql, engine))

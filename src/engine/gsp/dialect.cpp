@@ -24,7 +24,7 @@ constexpr std::array<DialectSettings, kDialectCount> kLexical = {{
     /* singlestore*/ {1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 }};
 
-// Each dialect object reads comments, ||, ~ and runs of operator symbols as the engine dialect it is made for. Built on
+// Each dialect object reads comments, ||, ~, runs of operator symbols and the comparison levels as the engine dialect it is made for. Built on
 // first use: the engine's semantic facts are not constant expressions.
 std::array<DialectSettings, kDialectCount> engine_settings() {
   std::array<DialectSettings, kDialectCount> out = kLexical;
@@ -51,6 +51,12 @@ std::array<DialectSettings, kDialectCount> engine_settings() {
           vernatic::dialect_semantics(vernatic::DialectType::type).operator_runs;   \
       out[own].tilde_match_operators =                                              \
           vernatic::dialect_semantics(vernatic::DialectType::type).tilde_match_operators; \
+      out[own].relational_above_equality =                                          \
+          vernatic::dialect_semantics(vernatic::DialectType::type).relational_above_equality; \
+      out[own].predicates_above_comparisons =                                       \
+          vernatic::dialect_semantics(vernatic::DialectType::type).predicates_above_comparisons; \
+      out[own].comparisons_do_not_chain =                                           \
+          vernatic::dialect_semantics(vernatic::DialectType::type).comparisons_do_not_chain; \
     }                                                                               \
   }
 #include "sql/dialect_catalogue.def"

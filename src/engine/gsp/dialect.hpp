@@ -81,6 +81,9 @@ struct DialectSettings {
   bool tilde_takes_sums = false;               // prefix ~ takes the sums after its operand in: ~a + b is ~(a + b)
   bool operator_runs = false;                  // a run of operator symbols is one operator, less a trailing + or -
   bool tilde_match_operators = true;           // ~~, ~*, !~ ... are match operators, not two prefixes
+  bool relational_above_equality = false;      // < <= > >= bind tighter than = <> and the word predicates
+  bool predicates_above_comparisons = false;   // BETWEEN, IN, LIKE bind tighter than the comparison operators
+  bool comparisons_do_not_chain = false;       // a bare comparison as a comparison's operand is refused
   // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
   // 0 for all, less the other server's versions an unmarked /*! comment skips.
   std::uint32_t executable_comment_version = 0;

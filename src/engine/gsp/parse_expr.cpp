@@ -161,6 +161,22 @@ Expr with_access(Expr left, AccessElement el) {
 
 }  // namespace
 
+// Where the word predicates bind tighter than the comparisons, the comparisons sit one below them;
+// where the ordering comparisons bind tighter than = <>, = <> and the predicates sit one below those.
+int Parser::comparison_precedence(BinaryOperator op) const {
+  if (set_.predicates_above_comparisons) return prec::kCompare - 1;
+  if (!set_.relational_above_equality) return prec::kCompare;
+  switch (op) {
+    case BinaryOperator::Lt: case BinaryOperator::LtEq: case BinaryOperator::Gt: case BinaryOperator::GtEq:
+      return prec::kCompare;
+    default: return prec::kCompare - 1;
+  }
+}
+
+int Parser::predicate_operand_precedence() const {
+  return set_.relational_above_equality ? prec::kCompare - 1 : prec::kCompare;
+}
+
 int Parser::next_precedence() const {
   const Token& t = peek();
   switch (t.kind) {
@@ -174,7 +190,10 @@ int Parser::next_precedence() const {
         return 0;
       }
       // := is no infix operator: only a variable takes it, as a prefix form.
-      if (const BinaryRow* r = symbol_operator(t, dialect_)) return r->op == BinaryOperator::Assign ? 0 : r->prec;
+      if (const BinaryRow* r = symbol_operator(t, dialect_)) {
+        if (r->op == BinaryOperator::Assign) return 0;
+        return r->prec == prec::kCompare ? comparison_precedence(r->op) : r->prec;
+      }
       return 0;
     }
     case TokenKind::Placeholder:
@@ -196,10 +215,10 @@ int Parser::next_precedence() const {
         case Keyword::NOTNULL: return prec::kIs;
         case Keyword::IN: case Keyword::BETWEEN: case Keyword::LIKE: case Keyword::ILIKE:
         case Keyword::SIMILAR: case Keyword::RLIKE: case Keyword::REGEXP:
-          return prec::kCompare;
+          return predicate_operand_precedence();
         case Keyword::NOT: {
           const Token& n = peek(1);
-          return n.is(Keyword::IN) || n.is(Keyword::BETWEEN) || like_word(n) ? prec::kCompare : 0;
+          return n.is(Keyword::IN) || n.is(Keyword::BETWEEN) || like_word(n) ? predicate_operand_precedence() : 0;
         }
         case Keyword::AT:
           return kw(Keyword::TIME, 1) && kw(Keyword::ZONE, 2) ? prec::kAtTimeZone : 0;
@@ -209,7 +228,7 @@ int Parser::next_precedence() const {
           // The dialects with a DIV b have a MOD b too.
           if (set_.div_operator && word("MOD") && !punct('(', 1)) return prec::kMul;
           if (word("ISNULL") && !punct('(', 1)) return prec::kIs;
-          if (word("GLOB")) return prec::kCompare;
+          if (word("GLOB")) return predicate_operand_precedence();
           if (set_.sounds_like && word("SOUNDS") && kw(Keyword::LIKE, 1)) return prec::kCompare;
           if (word("OPERATOR") && punct('(', 1)) return prec::kOther;
           return 0;
@@ -288,6 +307,9 @@ Expr Parser::infix(Expr left, int p) {
       a.right = Own<Expr>(parenthesized_prefix());
       return Expr(std::move(a));
     }
+    if (set_.comparisons_do_not_chain && is_comparison(r->op))
+      if (const auto* l = left.as<BinaryOp>(); l && is_comparison(l->op))
+        fail_at(t, "parentheses around a comparison that is the operand of another");
     BinaryOp b;
     b.left = Own<Expr>(std::move(left));
     b.op = r->op;
@@ -492,9 +514,9 @@ Expr Parser::infix(Expr left, int p) {
     b.expr = Own<Expr>(std::move(left));
     b.negated = negated;
     if (eat(Keyword::SYMMETRIC)) b.symmetric = true;
-    b.low = Own<Expr>(subexpr(prec::kCompare));
+    b.low = Own<Expr>(subexpr(predicate_operand_precedence()));
     expect(Keyword::AND);
-    b.high = Own<Expr>(subexpr(prec::kCompare));
+    b.high = Own<Expr>(subexpr(predicate_operand_precedence()));
     return Expr(std::move(b));
   }
   if (like_word(peek())) {
@@ -513,7 +535,7 @@ Expr Parser::infix(Expr left, int p) {
     }
     l.expr = Own<Expr>(std::move(left));
     if ((kw(Keyword::ANY) || kw(Keyword::ALL) || kw(Keyword::SOME)) && punct('(', 1)) l.any = upper_word(next());
-    l.pattern = Own<Expr>(subexpr(prec::kCompare));
+    l.pattern = Own<Expr>(subexpr(predicate_operand_precedence()));
     if (eat(Keyword::ESCAPE)) l.escape = Own<Expr>(subexpr(prec::kCompare));
     return Expr(std::move(l));
   }

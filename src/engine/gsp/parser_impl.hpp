@@ -149,6 +149,9 @@ class Parser {
   Expr prefix();
   Expr infix(Expr left, int prec);
   int next_precedence() const;
+  // The level of a comparison operator, and the level below which a word predicate's operands stop.
+  int comparison_precedence(BinaryOperator op) const;
+  int predicate_operand_precedence() const;
   std::vector<Expr> expr_list();
   std::vector<Expr> parenthesized_expr_list();
   Expr parenthesized_prefix();

@@ -307,6 +307,10 @@ BindOptions build(SqlDialect d) {
               {{true, {D::Postgres, D::DuckDb}}});
   // PostgreSQL has no remainder of a float.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.float_modulo = v; }, {{false, {D::Postgres}}});
+  // 2 ^ 0.5 is the square root there; PostgreSQL's XOR is #.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.caret_is_power = v; }, {{true, {D::Postgres, D::DuckDb}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.hash_is_xor = v; }, {{true, {D::Postgres}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.caret_operator = v; }, {{false, {D::Sqlite}}});
   // SQLite and MariaDB compute on text as on the number it reads as ('1' + 1 is 2).
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.text_arithmetic = v; },
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});

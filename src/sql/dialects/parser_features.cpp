@@ -277,6 +277,9 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.bitwise_one_level = s.bitwise_one_level;
   f.xor_binds_tightest = s.xor_binds_tightest;
   f.bitwise_with_sums = s.bitwise_with_sums;
+  f.boolean_literals_are_numbers = s.boolean_literals_are_numbers;
+  f.relational_above_equality = s.relational_above_equality;
+  f.predicates_above_comparisons = s.predicates_above_comparisons;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -271,6 +271,18 @@ bool is_signed_whole_number(const Expression& e) {
   return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// Where TRUE and FALSE are the numbers 1 and 0, a key that is one under brackets and signs is that
+// number, so that it is read as the place it is.
+void key_boolean_to_number(Expression& e) {
+  Expression* at = &e;
+  while (true) {
+    if (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
+    else break;
+  }
+  if (const BooleanLiteral* b = at->get_if<Kind::Boolean>()) *at = number_lit(b->value ? "1" : "0");
+}
+
 }  // namespace
 
 // A sort, group or DISTINCT ON key. Where a unary plus is an operator of its own, a signed number
@@ -285,6 +297,7 @@ Result<Expression> Parser::parse_key_expression() {
       else if (t != TokenType::LParen && t != TokenType::Dash) break;
     }
   QL_TRY(key, parse_expression());
+  if (features_.boolean_literals_are_numbers) key_boolean_to_number(key);
   key_was_constant_ = plus && is_signed_whole_number(key);
   if (!key_was_constant_) return key;
   return binary<Kind::Add>(std::move(key), number_lit("0"), {});

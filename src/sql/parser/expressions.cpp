@@ -341,7 +341,7 @@ Result<Expression> Parser::continue_comparison(Expression acc) {
       continue;
     }
     if (match(TokenType::NullsafeEq)) {
-      QL_TRY(right, parse_bitwise_or());
+      QL_TRY(right, parse_comparison_operand(TokenType::NullsafeEq));
       acc = binary<Kind::NullSafeEq>(std::move(acc), std::move(right), {}, {}, previous_trailing_comments());
       continue;
     }
@@ -398,8 +398,57 @@ Result<Expression> Parser::parse_comparison_operator(Expression left) {
     qe.op = quantified_op(op);
     return all ? Expression::make<Kind::All>(std::move(qe)) : Expression::make<Kind::Any>(std::move(qe));
   }
-  QL_TRY(right, parse_bitwise_or());
+  QL_TRY(right, parse_comparison_operand(op));
   return binary_for_token(op, std::move(left), std::move(right), previous_trailing_comments());
+}
+
+// The right operand of a comparison operator `op`, with what the dialect binds tighter than `op`:
+// the ordering comparisons after = <> where those bind tighter, and the word predicates where they
+// bind tighter than every comparison.
+Result<Expression> Parser::parse_comparison_operand(TokenType op) {
+  const bool ordering = op == TokenType::Lt || op == TokenType::Lte || op == TokenType::Gt || op == TokenType::Gte;
+  QL_TRY(right, ordering ? parse_bitwise_or() : parse_predicate_operand());
+  while (features_.predicates_above_comparisons && tight_predicate_follows()) {
+    QL_TRY(predicate, try_parse_predicate(right, false));
+    if (!predicate) break;
+    right = std::move(*predicate);
+  }
+  return right;
+}
+
+// An operand of = <> and of the word predicates: where < <= > >= bind tighter than those, the
+// operand with its ordering comparisons.
+Result<Expression> Parser::parse_predicate_operand() {
+  QL_TRY(operand, parse_bitwise_or());
+  if (!features_.relational_above_equality) return operand;
+  return continue_relational(std::move(operand));
+}
+
+Result<Expression> Parser::continue_relational(Expression left) {
+  while (!at_end() && (check(TokenType::Lt) || check(TokenType::Lte) || check(TokenType::Gt) || check(TokenType::Gte))) {
+    const TokenType op = advance().token_type;
+    QL_TRY(right, parse_bitwise_or());
+    left = binary_for_token(op, std::move(left), std::move(right), previous_trailing_comments());
+  }
+  return left;
+}
+
+// BETWEEN, IN or a pattern predicate (LIKE, ILIKE, SIMILAR TO, REGEXP, GLOB), negated or not; IS and
+// the symbol operators are not among them.
+bool Parser::tight_predicate_follows() const {
+  if (at_end()) return false;
+  constexpr parser::TokenSet kTight = {TokenType::Between, TokenType::In,      TokenType::Like,    TokenType::ILike,
+                                       TokenType::NotLike, TokenType::NotILike, TokenType::RLike,  TokenType::Glob,
+                                       TokenType::SimilarTo};
+  if (kTight.contains(peek().token_type)) return true;
+  if (check(TokenType::Not)) {
+    const Token* n = peek_at(1);
+    if (n && (n->token_type == TokenType::Between || n->token_type == TokenType::In || n->token_type == TokenType::Like ||
+              n->token_type == TokenType::ILike || n->token_type == TokenType::RLike))
+      return true;
+    return check_identifier_word_at(1, "similar") && check_at(2, TokenType::To);
+  }
+  return check_identifier_word("similar") && check_next(TokenType::To);
 }
 
 Result<Expression> Parser::parse_quantified_subquery(bool all, bool some) {

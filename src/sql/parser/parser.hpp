@@ -370,6 +370,10 @@ class Parser {
   Result<Expression> attach_pending_comments(Expression e);
   Result<Expression> place_leading_comments(Expression e, std::vector<std::string> leading);
   Result<Expression> parse_comparison_operator(Expression left);
+  Result<Expression> parse_comparison_operand(TokenType op);
+  Result<Expression> parse_predicate_operand();
+  Result<Expression> continue_relational(Expression left);
+  bool tight_predicate_follows() const;
   Result<Expression> parse_quantified_subquery(bool all, bool some);
   std::optional<Kind> check_multiplicative_operator() const;
   Result<Expression> parse_at_time_zone(Expression left);

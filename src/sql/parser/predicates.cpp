@@ -185,7 +185,7 @@ Result<Expression> Parser::parse_like_predicate(Expression left, bool negated) {
   std::optional<std::string> quantifier;
   if (!negated && (check(TokenType::All) || check(TokenType::Any) || check(TokenType::Some)))
     quantifier = upper(take_text());
-  QL_TRY(pattern, parse_bitwise_or());
+  QL_TRY(pattern, parse_predicate_operand());
   std::optional<Expression> escape;
   if (match(TokenType::Escape)) QL_TRY_ASSIGN(escape, parse_primary());
   Expression like = like_node(ilike, std::move(left), std::move(pattern), std::move(escape), std::move(quantifier));
@@ -195,7 +195,7 @@ Result<Expression> Parser::parse_like_predicate(Expression left, bool negated) {
 // RLIKE, ~, ~*, !~, !~* and the word REGEXP_LIKE.
 Result<Expression> Parser::parse_regex_predicate(Expression left) {
   const TokenType op = advance().token_type;
-  QL_TRY(pattern, parse_bitwise_or());
+  QL_TRY(pattern, parse_predicate_operand());
   Expression match;
   if (op == TokenType::IRLike || op == TokenType::NotIRLike) {
     RegexpILike r;
@@ -215,7 +215,7 @@ Result<Expression> Parser::parse_regex_predicate(Expression left) {
 // GLOB and MATCH.
 Result<Expression> Parser::parse_binary_predicate(Expression left) {
   const bool glob = advance().token_type == TokenType::Glob;
-  QL_TRY(right, parse_bitwise_or());
+  QL_TRY(right, parse_predicate_operand());
   return glob ? binary<Kind::Glob>(std::move(left), std::move(right))
               : binary<Kind::Match>(std::move(left), std::move(right));
 }
@@ -342,9 +342,9 @@ Result<Expression> Parser::parse_between_predicate(Expression left, bool negated
   b.not_ = negated;
   if (match_word("SYMMETRIC")) b.symmetric = true;
   else if (match_word("ASYMMETRIC")) b.symmetric = false;
-  QL_TRY_ASSIGN(b.low, parse_bitwise_or());
+  QL_TRY_ASSIGN(b.low, parse_predicate_operand());
   QL_TRY_VOID(expect(TokenType::And));
-  QL_TRY_ASSIGN(b.high, parse_bitwise_or());
+  QL_TRY_ASSIGN(b.high, parse_predicate_operand());
   return Expression::make<Kind::Between>(std::move(b));
 }
 

@@ -258,18 +258,18 @@ TEST(DialectReading, DoublePipeIsOrWhereTheEngineReadsItSo) {
     D dialect;
     const char* printed;
   } rows[] = {
-      {D::MySql, "a = 1 OR b = 2 AND c"},
-      {D::PostgreSql, "a = 1 || b = 2 AND c"},
-      {D::Generic, "a = 1 || b = 2 AND c"},
-      {D::SingleStore, "a = 1 || b = 2 AND c"},
+      {D::MySql, "a = 1 OR b AND c"},
+      {D::PostgreSql, "a = 1 || b AND c"},
+      {D::Generic, "a = 1 || b AND c"},
+      {D::SingleStore, "a = 1 || b AND c"},
   };
   for (const auto& row : rows) {
-    auto e = g::parse_expression("a = 1 || b = 2 AND c", row.dialect);
+    auto e = g::parse_expression("a = 1 || b AND c", row.dialect);
     ASSERT_TRUE(e) << g::dialect_name(row.dialect);
     EXPECT_EQ(g::to_sql(*e), row.printed) << g::dialect_name(row.dialect);
     const auto* top = e->as<g::BinaryOp>();
     ASSERT_TRUE(top) << g::dialect_name(row.dialect);
-    // OR is the loosest: AND binds b = 2 and c first. As a text operator || sits inside a = (1 || b) = 2.
+    // OR is the loosest: AND binds b and c first. As a text operator || sits inside a = (1 || b).
     EXPECT_EQ(top->op, row.dialect == D::MySql ? g::BinaryOperator::Or : g::BinaryOperator::And)
         << g::dialect_name(row.dialect);
   }

@@ -525,6 +525,22 @@ Result<std::vector<DataType>> Binder::matched_arguments(std::string_view functio
   // call whose argument types the function takes in no form is tried with its texts and moments
   // as numbers, with its numbers and moments as texts, then with its first argument alone as a
   // text (abs('-1'), upper(123), substr(12345, 2)).
+  // Where a condition is the number 1 or 0 (SQLite, MariaDB), a call no form of which takes a
+  // boolean takes it as that number (abs(v < 6)).
+  if (!found && options_.integers_meet_booleans.arithmetic) {
+    std::vector<Bound> tried = args;
+    bool any = false;
+    for (Bound& a : tried)
+      if (a.type.kind() == TypeKind::Boolean) {
+        a = Bound{planner::cast(std::move(a.expr), DataType::int64()), DataType::int64()};
+        any = true;
+      }
+    if (any)
+      if (auto again = coerce_arguments(function, signature, types_of(tried))) {
+        args = std::move(tried);
+        found = std::move(again);
+      }
+  }
   const auto text_like = [](const DataType& t) { return t.family() == TypeFamily::String || t.is_temporal(); };
   const auto number_like = [](const DataType& t) { return t.is_numeric() || t.is_temporal(); };
   if (!found && options_.text_arithmetic) {

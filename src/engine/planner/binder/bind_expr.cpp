@@ -746,6 +746,13 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       r = std::move(sides[1]);
     }
   }
+  // Where a condition is the number 1 or 0 and text a number (SQLite, MariaDB), a bitwise operator
+  // takes each as that number, a fraction by its whole part, as ~ does.
+  if (operator_class(op) == OperatorClass::Bitwise && options_.text_arithmetic)
+    for (Bound* side : {&l, &r}) {
+      *side = as_arithmetic_number(std::move(*side));
+      if (side->type.is_float() || side->type.is_decimal()) *side = coerce_to(std::move(*side), DataType::int64());
+    }
   if (operator_class(op) == OperatorClass::Arithmetic) {
     QL_BIND_TRY(kl, widening_kept(std::move(l)));
     QL_BIND_TRY(kr, widening_kept(std::move(r)));
@@ -833,7 +840,18 @@ Result<Bound> Binder::binary_chain(const gsp::BinaryOp& top, const ExprEnv& env)
       acc = std::move(d);
       continue;
     }
-    const auto op = binary_operator(b.op);
+    if (b.op == gsp::BinaryOperator::BitwiseXor && !options_.caret_operator) return unsupported("^");
+    // Where ^ is the power, it is the power call.
+    if (b.op == gsp::BinaryOperator::BitwiseXor && options_.caret_is_power && session_.scalar_function("power")) {
+      std::vector<Bound> operands;
+      operands.push_back(std::move(acc));
+      operands.push_back(std::move(right));
+      QL_BIND_TRY(p, scalar_call("power", std::move(operands)));
+      acc = std::move(p);
+      continue;
+    }
+    const auto op = b.op == gsp::BinaryOperator::HashOp && options_.hash_is_xor ? std::optional(Operator::BitwiseXor)
+                                                                                  : binary_operator(b.op);
     if (!op) return unsupported(b.op == gsp::BinaryOperator::Custom ? b.custom_op : gsp::binary_operator_text(b.op));
     QL_BIND_TRY(next, binary(std::move(acc), *op, std::move(right)));
     acc = std::move(next);

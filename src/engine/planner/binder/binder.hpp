@@ -360,6 +360,11 @@ struct BindOptions {
   bool parenthesised_rows_as_values = false;
   // a % b and MOD(a, b) of a float (not PostgreSQL).
   bool float_modulo = true;
+  // ^ is the power, not the XOR (PostgreSQL, DuckDB); # is the XOR (PostgreSQL).
+  bool caret_is_power = false;
+  bool hash_is_xor = false;
+  // ^ is no operator at all (SQLite).
+  bool caret_operator = true;
   // Text in arithmetic is the number it reads as, 0 when it reads as none (SQLite, MariaDB).
   bool text_arithmetic = false;
   // A date plus or minus an integer is the date that many days on.
