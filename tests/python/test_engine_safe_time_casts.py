@@ -1494,7 +1494,12 @@ SIX_DIGIT_YEAR_TEXTS = ("100000-01-01", "0123456-06-07", "100004-02-29", "100100
 LONG_YEAR_LEFT = ("100000-01-01", "123456-06-07 10:30:00")
 # (DuckDB's DATE runs past PostgreSQL's last and reads a year before 1 written ' (BC)' after the date.)
 LONG_DATE_LEFT = {"5874898-01-01": "a DATE past PostgreSQL's last year, 5874897: NULL there, a value on DuckDB",
-                  "2024-01-01 (BC)": "a DATE of a year before 1 written ' (BC)': read as the year after 1 on PostgreSQL"}
+                  "4714-01-01 (BC)": "a DATE before PostgreSQL's first year, 4713 BC: NULL there, a value on DuckDB"}
+# Years before 1, which DuckDB writes ' (BC)' after the date (Y BC is leap where Y - 1 is); compared as a count of
+# days, which the two write alike. A text of another form is read as a year of the common era, or none.
+BEFORE_COMMON_ERA_TEXTS = ("2024-01-01 (BC)", "0001-01-01 (BC)", "2021-02-29 (BC)", "2024-02-29 (BC)", "0001-02-29 (BC)",
+                           "0101-02-29 (BC)", "0401-02-29 (BC)", "4713-01-01 (BC)", "2024-1-5 (bc)", "2024-04-31 (BC)",
+                           "2024-01-01 BC", "2024-01-01  (BC)  ", "2024-01-01 (AD)", "2024-01-01", "0000-01-01 (BC)")
 
 
 def long_year_params():
@@ -1503,6 +1508,9 @@ def long_year_params():
             yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
     for place in (*LONG_YEAR_PLACES, "literal"):
         yield pytest.param("DATE", place, SIX_DIGIT_YEAR_TEXTS, id=f"DATE-six-digit-years-{place}")
+    # (a literal of a year before 1 is refused by name: the drivers hand no such day to compare)
+    for place in ("select", "where"):
+        yield pytest.param("DATE", "days-" + place, BEFORE_COMMON_ERA_TEXTS, id=f"DATE-before-common-era-{place}")
     for text, reason in LONG_DATE_LEFT.items():
         yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(strict=True, reason=reason))
     for text in LONG_YEAR_LEFT:
@@ -1514,7 +1522,10 @@ def long_year_params():
 @pytest.mark.parametrize("name, place, texts", long_year_params())
 def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scratch_engine, name, place, texts):
     rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(texts))
-    if place == "literal":
+    if place.startswith("days-"):  # (a count of days from 2000-01-01)
+        place = place[len("days-"):]
+        sql = LONG_YEAR_PLACES[place].format(c="(TRY_CAST(t.s AS DATE) - DATE '2000-01-01')", t=name, rows=rows)
+    elif place == "literal":
         sql = " UNION ALL ".join(f"SELECT {n} AS id, CAST(TRY_CAST('{text}' AS {name}) AS VARCHAR) AS v"
                                  for n, text in enumerate(texts)) + " ORDER BY id"
     else:

@@ -487,6 +487,22 @@ Expression offset_interval(Expression text) {
 constexpr std::string_view kPastLastLongDateYear =
     "^[ \t\n\r]*0*(587489[89]|58749[0-9]{2}|587[5-9][0-9]{3}|58[89][0-9]{4}|59[0-9]{5})[-/]";
 
+// A real day of the calendar, of a year of `year` (`leap` its leap years) and months and days between `sep`s, of
+// one digit where `f` allows it.
+std::string day_pattern(const std::string& year, const std::string& leap, const std::string& sep, const std::string& f) {
+  return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
+         "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
+}
+
+// A date of a year before 1 as DuckDB writes it, ' (BC)' after it, of a year a stopping DATE holds too (to 4713 BC):
+// a year Y BC is leap where Y - 1 is.
+std::string before_common_era_pattern(const SafeCastReading& r) {
+  const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
+  const std::string year = "(000[1-9]|00[1-9][0-9]|0[1-9][0-9]{2}|[1-3][0-9]{3}|4[0-6][0-9]{2}|470[0-9]|471[0-3])";
+  const std::string leap = "([0-9]{2}(0[59]|[13579][37]|[2468][159])|([02468][048]|[13579][26])01)";
+  return "^" + day_pattern(year, leap, "-", f) + " [(][Bb][Cc][)]$";
+}
+
 std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
   const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
   // (Zeros before a year of four digits are read as the year by both: '02024-02-29'.)
@@ -505,10 +521,7 @@ std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, T
       r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" + six_digit_leap : "";
   const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
   const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
-  auto date_by = [&](const std::string& sep) {
-    return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
-           "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
-  };
+  auto date_by = [&](const std::string& sep) { return day_pattern(year, leap, sep, f); };
   std::string date = date_by("-");
   if (r.forms.slashed == Form::Read) date = "(" + date + "|" + date_by("/") + ")";
   const std::string sixty = r.forms.short_fields == Form::Read ? "[0-5]?[0-9]" : "[0-5][0-9]";
@@ -563,6 +576,19 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
   if (type.clock == Clock::Date && r.years_past_9999)
     guard = binary<Kind::And>(std::move(guard), not_node(regexp_like_of(text_of(written.clone()), str_lit(kPastLastLongDateYear), std::nullopt)));
   std::vector<std::pair<Expression, Expression>> whens;
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly && r.forms.before_common_era == Form::Read) {
+    // A year before 1, which the stopping cast reads written ' BC'; one it holds no such year for is no value it reads.
+    SubstringFunc date;
+    date.this_ = text_of(written.clone());
+    date.start = str_lit("^([0-9]+-[0-9]+-[0-9]+)");
+    DPipe bc;
+    bc.this_ = Expression::make<Kind::Substring>(std::move(date));
+    bc.expression = str_lit(" BC");
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit(before_common_era_pattern(r)), std::nullopt),
+                       cast_node(Expression::make<Kind::DPipe>(std::move(bc)), exact_type(Clock::Date)));
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit("^.* [(][Bb][Cc][)]$"), std::nullopt),
+                       cast_node(null_node(), exact_type(Clock::Date)));
+  }
   if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken) {
     Expression through = cast.clone();
     Expression& operand = through.get<Kind::Cast>().this_;
