@@ -471,9 +471,12 @@ def test_safe_casts_of_computed_texts_round_as_the_source(scratch_engine, target
 # T-SQL's VARCHAR holds unnamed); the reference is T-SQL's documented reading (above), no engine running it here.
 LONG_FRACTION_TEXTS = tuple(
     base + fraction
-    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59", "    2024-02-29 10:30:00")
+    for base in ("2024-02-29 10:30:00", "2024-12-31T23:59:59", "    2024-02-29 10:30:00", " " * 35 + "2024-02-29 10:30:00")
     for fraction in ("", ".1", ".5", ".995", ".123456", ".1234564", ".12345678", ".123456789", ".00000000",
-                     ".99999999", ".1234567890", ".000000000"))
+                     ".99999999", ".1234567890", ".000000000")) + (
+    # (what lies past the thirtieth character is read too: a moment, hour 24, a time alone on day 0)
+    " " * 40 + "2024-02-29", " " * 28 + "2024-02-29 24:00:00", " " * 20 + "2024-02-29T24:00:00", " " * 30 + "10:30:00",
+    " " * 31 + "23:59:59.125")
 LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("DATETIME2(6)", "datetime2", 6),
                        ("DATETIME2(3)", "datetime2", 3), ("DATETIME2(2)", "datetime2", 2), ("DATETIME2(0)", "datetime2", 0),
                        ("TIME", "time", 7), ("TIME(6)", "time", 6), ("TIME(3)", "time", 3),
@@ -482,7 +485,7 @@ LONG_FRACTION_TYPES = (("DATE", "date", None), ("DATETIME2", "datetime2", 7), ("
 # Where the text is computed (a column, a join of texts, a choice, T-SQL's IIF), and where the cast stands (its
 # value, a test of it, a cast of it to a date).
 LONG_FRACTION_OPERANDS = ("t.s", "CONCAT(t.s, '')", "CASE WHEN t.id > 0 THEN t.s END", "IIF(t.id > 0, t.s, NULL)",
-                          "COALESCE(t.s, t.s)")
+                          "COALESCE(t.s, t.s)", "(SELECT t.s)", "(SELECT t.s WHERE t.id > 0)")
 LONG_FRACTION_PLACES = {
     "value": ("SELECT t.id, {c} AS v FROM ({rows}) AS t ORDER BY t.id", lambda want: want),
     "is-null": ("SELECT t.id, IIF({c} IS NULL, 0, 1) AS v FROM ({rows}) AS t ORDER BY t.id",
@@ -494,14 +497,14 @@ LONG_FRACTION_PLACES = {
 # The refusals by name that stand for a value: PostgreSQL's cast stops on a text no form of which T-SQL's reading
 # is known to share, SQLite holds no moment with an offset; and every target's zoned cast holds six digits, so one
 # of fewer (DATETIMEOFFSET(2)) of a computed text is refused.
-LONG_FRACTION_REFUSALS = {("postgres", "TRY_CAST"): "TRY_CAST", ("postgres", "TRY_CONVERT"): "TRY_CONVERT",
+LONG_FRACTION_REFUSALS = {("postgres", "TRY_CAST"): "TRY_CAST", ("postgres", "TRY_CONVERT"): "TRY_C(AST|ONVERT)",
                           ("sqlite", "TRY_CAST"): "time zone", ("sqlite", "TRY_CONVERT"): "time zone"}
 
 
 def long_fraction_params():
     for target in ENGINES:
         for name, kind, digits in LONG_FRACTION_TYPES:
-            for form in ("TRY_CAST({x} AS {t})", "TRY_CONVERT({t}, {x}, 121)"):
+            for form in ("TRY_CAST({x} AS {t})", "TRY_CONVERT({t}, {x}, 121)", "TRY_CONVERT({t}, {x}, 127)"):
                 if kind == "time" and "121" in form:
                     continue
                 for operand in LONG_FRACTION_OPERANDS:
@@ -523,6 +526,8 @@ def long_fraction_params():
 @pytest.mark.parametrize("target, call, kind, digits, place", long_fraction_params())
 def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, call, kind, digits, place):
     texts = [x for x in LONG_FRACTION_TEXTS if not (digits == 7 and len(x.partition(".")[2]) == 7)]
+    if "DATETIMEOFFSET" in call:  # (a time alone on day 0 is the offset test's, below)
+        texts = [x for x in texts if "-" in x]
     rows = " UNION ALL ".join(f"SELECT {i + 1} AS id, '{x}' AS s" for i, x in enumerate(texts))
     form, of = LONG_FRACTION_PLACES[place]
     wants = [tsql(x.replace("T", " "), kind, digits) for x in texts]
@@ -550,12 +555,17 @@ def test_tsql_computed_texts_past_seven_digits_are_null(scratch_engine, target, 
 
 
 # The same reading of a literal moment with an offset: more than seven digits of a second is NULL; a type of fewer
-# digits than six keeps a text of no more than it names (the targets' zoned casts round to six), else is refused.
+# digits than six keeps a text of no more than it names, and one of more is rounded to them here (the targets'
+# zoned casts round to six).
 ZONED_LITERALS = (("DATETIMEOFFSET", "2024-02-29 10:30:00.12345678+05:30", None),
                   ("DATETIMEOFFSET", "2024-02-29 10:30:00.123456789 -08:00", None),
                   ("DATETIMEOFFSET(2)", "2024-12-31T23:59:59.1234567890+00:00", None),
                   ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.12", "2024-02-29 10:30:00.12"),
-                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.125", "REFUSED"))
+                  # (more digits than named are rounded as T-SQL rounds them, half up; a carry into the second is
+                  # refused, not worked out)
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.125", "2024-02-29 10:30:00.13"),
+                  ("DATETIMEOFFSET(0)", "2024-02-29 10:30:00.4999", "2024-02-29 10:30:00"),
+                  ("DATETIMEOFFSET(2)", "2024-02-29 10:30:00.995", "REFUSED"))
 
 
 @pytest.mark.parametrize("target", ENGINES)
@@ -568,6 +578,52 @@ def test_tsql_zoned_literals_past_their_digits(scratch_engine, target, form, nam
         assert not r["success"] and re.search(r"offset of 2 digits" if want == "REFUSED" else r"TRY_C|time zone", r["error"]), r
         return
     assert engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1]) == text_of(want), r["transpiled_sql"]
+
+
+# T-SQL's moments with an offset, written with a blank before it as T-SQL writes them, or none, or Z: each is the
+# moment in UTC (DuckDB's zoned cast reads no blank there, so the blank is taken out for it). The reference is
+# T-SQL's documented reading (no engine runs it here): the time less its offset; more than seven digits is NULL.
+OFFSET_TEXTS = (("2024-02-29 10:30:00 +05:30", "2024-02-29 05:00:00"), ("2024-02-29 10:30:00.123456 +05:30", "2024-02-29 05:00:00.123456"),
+                ("2024-02-29T10:30:00 -08:00", "2024-02-29 18:30:00"), ("2024-12-31 23:30:00   -01:00", "2025-01-01 00:30:00"),
+                ("2024-02-29 10:30:00+05:30", "2024-02-29 05:00:00"), ("2024-02-29 10:30:00 +14:00", "2024-02-28 20:30:00"),
+                ("2024-02-29 10:30:00Z", "2024-02-29 10:30:00"), ("2024-02-29 10:30:00", "2024-02-29 10:30:00"),
+                ("2024-02-29 10:30:00.12345678 +05:30", None), ("2024-02-29 24:00:00 +05:30", None), ("2023-02-29 10:30:00 +05:30", None),
+                (None, None))
+OFFSET_CASTS = ("TRY_CAST({x} AS DATETIMEOFFSET)", "TRY_CAST({x} AS DATETIMEOFFSET(7))", "TRY_CONVERT(DATETIMEOFFSET, {x}, 127)",
+                "TRY_CONVERT(DATETIMEOFFSET(6), {x}, 121)")
+OFFSET_OPERANDS = ("t.s", "CONCAT(t.s, '')", "(SELECT t.s)", "literal")
+# (as text in UTC: DuckDB's zoned value in its session's zone, UTC here; MariaDB's DATETIME)
+OFFSET_AS_TEXT = {"duckdb": "CAST(q.v AT TIME ZONE 'UTC' AS VARCHAR)", "postgres": "CAST(q.v AT TIME ZONE 'UTC' AS TEXT)",
+                  "mysql": "CAST(q.v AS CHAR)"}
+
+
+def offset_params():
+    for target in ENGINES:
+        for cast in OFFSET_CASTS:
+            for operand in OFFSET_OPERANDS:
+                marks = ()
+                if target == "mysql":
+                    marks = pytest.mark.xfail(strict=True, reason="MariaDB's DATETIME holds no offset: the time is kept "
+                                              "as written, not moved to UTC")
+                yield pytest.param(target, cast, operand, marks=marks, id=f"{target}-{cast.format(x=operand)}")
+
+
+@pytest.mark.parametrize("target, cast, operand", offset_params())
+def test_tsql_offsets_after_a_blank_give_the_moment(scratch_engine, target, cast, operand):
+    if operand == "literal":
+        sql = " UNION ALL ".join(f"SELECT {i} AS id, {cast.format(x='NULL' if x is None else repr(x))} AS v"
+                                 for i, (x, _) in enumerate(OFFSET_TEXTS))
+    else:
+        rows = " UNION ALL ".join(f"SELECT {i} AS id, {'NULL' if x is None else repr(x)} AS s" for i, (x, _) in enumerate(OFFSET_TEXTS))
+        sql = f"SELECT t.id, {cast.format(x=operand)} AS v FROM ({rows}) AS t"
+    r = q.transpile(sql, "tsql", target)
+    if not r["success"]:  # PostgreSQL's cast stops on what T-SQL's reading is not known to share; SQLite holds no offset
+        assert target in ("postgres", "sqlite") and re.search(r"TRY_C|time zone", r["error"]), r["error"]
+        return
+    out = r["transpiled_sql"][-1]
+    got = scratch_engine(target, "safe_casts").run(f"SELECT q.id, {OFFSET_AS_TEXT[target]} FROM ({out}) AS q ORDER BY q.id")
+    got = [(int(i), None if v is None else text_of(re.sub(r"[+]00(:00)?$", "", str(v)))) for i, v in got]
+    assert got == [(i, want) for i, (_, want) in enumerate(OFFSET_TEXTS)], out
 
 
 # A safe cast inside a statement that changes data: MariaDB's CAST of a text that is no date gives NULL in a
@@ -1430,11 +1486,20 @@ LONG_YEAR_PLACES = {
     "max": "SELECT CAST(MAX({c}) AS VARCHAR), COUNT({c}) FROM ({rows}) AS t",
     "computed": "SELECT t.id, CAST(TRY_CAST(CONCAT(t.s, '') AS {t}) AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id",
 }
-# Years of six digits, which both hold as a DATE (their timestamps end at other moments of year 294247): leap
-# years by the 4, 100 and 400 rule, zeros before the year, a time after the date.
+# Years of six and seven digits, which both hold as a DATE to PostgreSQL's last, 5874897 (their timestamps end at
+# other moments of year 294247): leap years by the 4, 100 and 400 rule, zeros before the year, a time after the date.
 SIX_DIGIT_YEAR_TEXTS = ("100000-01-01", "0123456-06-07", "100004-02-29", "100100-02-29", "120000-02-29", "999999-12-31",
-                        "123456-06-31", "123456-06-07 10:30:00", "2024-02-29")
+                        "123456-06-31", "123456-06-07 10:30:00", "2024-02-29", "1234567-01-01", "5874897-12-31",
+                        "5874896-02-29", "5874895-02-29", "1000400-02-29", "1000100-02-29", "01000000-01-01")
 LONG_YEAR_LEFT = ("100000-01-01", "123456-06-07 10:30:00")
+# (DuckDB's DATE runs past PostgreSQL's last and reads a year before 1 written ' (BC)' after the date.)
+LONG_DATE_LEFT = {"5874898-01-01": "a DATE past PostgreSQL's last year, 5874897: NULL there, a value on DuckDB",
+                  "4714-01-01 (BC)": "a DATE before PostgreSQL's first year, 4713 BC: NULL there, a value on DuckDB"}
+# Years before 1, which DuckDB writes ' (BC)' after the date (Y BC is leap where Y - 1 is); compared as a count of
+# days, which the two write alike. A text of another form is read as a year of the common era, or none.
+BEFORE_COMMON_ERA_TEXTS = ("2024-01-01 (BC)", "0001-01-01 (BC)", "2021-02-29 (BC)", "2024-02-29 (BC)", "0001-02-29 (BC)",
+                           "0101-02-29 (BC)", "0401-02-29 (BC)", "4713-01-01 (BC)", "2024-1-5 (bc)", "2024-04-31 (BC)",
+                           "2024-01-01 BC", "2024-01-01  (BC)  ", "2024-01-01 (AD)", "2024-01-01", "0000-01-01 (BC)")
 
 
 def long_year_params():
@@ -1443,6 +1508,11 @@ def long_year_params():
             yield pytest.param(name, place, LONG_YEAR_TEXTS, id=f"{name}-{place}")
     for place in (*LONG_YEAR_PLACES, "literal"):
         yield pytest.param("DATE", place, SIX_DIGIT_YEAR_TEXTS, id=f"DATE-six-digit-years-{place}")
+    # (a literal of a year before 1 is refused by name: the drivers hand no such day to compare)
+    for place in ("select", "where"):
+        yield pytest.param("DATE", "days-" + place, BEFORE_COMMON_ERA_TEXTS, id=f"DATE-before-common-era-{place}")
+    for text, reason in LONG_DATE_LEFT.items():
+        yield pytest.param("DATE", "select", (text,), id=f"DATE-left-{text}", marks=pytest.mark.xfail(strict=True, reason=reason))
     for text in LONG_YEAR_LEFT:
         yield pytest.param("TIMESTAMP", "select", (text,), id=f"TIMESTAMP-left-{text}", marks=pytest.mark.xfail(
             strict=True, reason="a year of six digits as a TIMESTAMP: PostgreSQL gives NULL (its guard reads "
@@ -1452,7 +1522,10 @@ def long_year_params():
 @pytest.mark.parametrize("name, place, texts", long_year_params())
 def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scratch_engine, name, place, texts):
     rows = " UNION ALL ".join(f"SELECT {n} AS id, '{text}' AS s" for n, text in enumerate(texts))
-    if place == "literal":
+    if place.startswith("days-"):  # (a count of days from 2000-01-01)
+        place = place[len("days-"):]
+        sql = LONG_YEAR_PLACES[place].format(c="(TRY_CAST(t.s AS DATE) - DATE '2000-01-01')", t=name, rows=rows)
+    elif place == "literal":
         sql = " UNION ALL ".join(f"SELECT {n} AS id, CAST(TRY_CAST('{text}' AS {name}) AS VARCHAR) AS v"
                                  for n, text in enumerate(texts)) + " ORDER BY id"
     else:
@@ -1462,6 +1535,43 @@ def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scra
     assert r["success"], r["error"]
     got = [list(row) for row in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
     assert got == want
+
+
+# A day count added to a safe cast, or one safe cast less another, is date arithmetic wherever the cast is read
+# (MariaDB and SQLite compute + on a date as a number). DuckDB is the reference.
+SAFE_ARITH_TEXTS = ("2024-02-29", "2024-12-31", "2023-02-29", "2024-01-31 10:30:00", "x", None)
+SAFE_ARITH = ("TRY_CAST(t.s AS DATE) + 1", "TRY_CAST(t.s AS DATE) - 1", "31 + TRY_CAST(t.s AS DATE)",
+              "TRY_CAST(t.s AS DATE) - TRY_CAST('2024-01-01' AS DATE)", "TRY_CAST(t.s AS DATE) + INTERVAL 1 MONTH",
+              "TRY_CAST(t.s AS TIMESTAMP) + INTERVAL 1 DAY", "TRY_CAST(t.s AS TIMESTAMP) - INTERVAL 36 HOUR")
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("expr", SAFE_ARITH)
+def test_duckdb_arithmetic_on_safe_casts_stays_date_arithmetic(scratch_engine, target, expr):
+    rows = " UNION ALL ".join(f"SELECT {i} AS id, {'NULL' if x is None else repr(x)} AS s" for i, x in enumerate(SAFE_ARITH_TEXTS))
+    sql = f"SELECT t.id, CAST({expr} AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id"
+    want = [(int(i), text_of(v)) for i, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    r = q.transpile(sql, "duckdb", target)
+    if not r["success"]:  # (SQLite's month step of a date it computes is refused by name)
+        assert target == "sqlite" and "MONTH" in expr and "interval step" in r["error"], r["error"]
+        return
+    got = [(int(i), text_of(v)) for i, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want, r["transpiled_sql"][-1]
+
+
+# A literal day of a year past 9999, which DuckDB holds and MariaDB and SQLite do not: refused by name, not NULL;
+# a text that names no day is NULL there as on DuckDB.
+@pytest.mark.parametrize("target", ("mysql", "sqlite"))
+@pytest.mark.parametrize("text, want", (("100000-01-01", "REFUSED"), ("0123456-06-07", "REFUSED"), ("5874897-12-31", "REFUSED"),
+                                        ("100100-02-29", None), ("123456-06-31", None), ("10000-01-01", "REFUSED")))
+def test_duckdb_days_past_9999_are_refused_where_dates_end_there(scratch_engine, target, text, want):
+    sql = f"SELECT TRY_CAST('{text}' AS DATE) AS v"
+    assert text_of(engine_value(scratch_engine("duckdb", "safe_casts"), sql)) is not None or want is None
+    r = q.transpile(sql, "duckdb", target)
+    if want == "REFUSED":
+        assert not r["success"] and "past 9999-12-31" in r["error"], r
+        return
+    assert engine_value(scratch_engine(target, "safe_casts"), r["transpiled_sql"][-1]) is None, r["transpiled_sql"]
 
 
 # DuckDB's words for the moments past every day, read as their text (the drivers hand neither engine's as it is).

@@ -672,6 +672,8 @@ std::optional<WrittenMoment> written_moment(std::string_view t) {
   if (negative_year || m.before_common_era) {
     // Only a whole date of dashes names a year before 1 here.
     if (!m.has_date || m.slashed || m.partial_date || m.year_alone || m.unseparated || m.six_digits) return std::nullopt;
+    // (The year before 1 is 1 BC: there is no year 0 BC.)
+    if (m.before_common_era && m.year == 0) return std::nullopt;
     m.before_common_era = true;
     m.year = negative_year ? -m.year : 1 - m.year;
   }

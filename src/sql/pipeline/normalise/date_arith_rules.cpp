@@ -1378,6 +1378,11 @@ const Expression* shifted_date(const Function& f) {
   const bool shift = iequals(f.name, "DATE_ADD") || iequals(f.name, "DATE_SUB") || iequals(f.name, "ADDDATE") ||
                      iequals(f.name, "SUBDATE");
   if (shift && f.args.size() == 2 && calendar_interval(f.args[1])) return &f.args[0];
+  // (MySQL's ADDDATE and SUBDATE of a number count whole days.)
+  if ((iequals(f.name, "ADDDATE") || iequals(f.name, "SUBDATE")) && f.args.size() == 2) {
+    const CompactText* n = number_text(f.args[1]);
+    if (n && !n->empty() && n->view().find_first_not_of("0123456789") == std::string_view::npos) return &f.args[0];
+  }
   if (iequals(f.name, "DATEADD") && f.args.size() == 3 && calendar_unit_text(f.args[0])) return &f.args[2];
   return nullptr;
 }
@@ -1485,7 +1490,8 @@ bool shows_date_at(const Expression& e, int depth) {
       }
       return call_named(*x, "MAKEDATE") != nullptr || date_text(*x) || shows_date_at(*x, depth + 1);
     }
-    const Cast* c = x->get_if<Kind::Cast>();
+    // (A safe cast gives its type's value or NULL: a date is a date however it was read.)
+    const Cast* c = x->is(Kind::Cast) || x->is(Kind::TryCast) || x->is(Kind::SafeCast) ? x->get_as<Cast>() : nullptr;
     if (!c || c->format) return false;
     // A date, or a truncation to a day or longer, made a plain timestamp is a midnight.
     if (c->to.is<DT::Timestamp>()) {
@@ -2310,7 +2316,7 @@ bool shows_timestamp(const Expression& e) {
   x = &without_parens(*x);
   if (const Literal* lit = x->get_if<Kind::Literal>())
     return lit->is<Literal::Timestamp>() || lit->is<Literal::Datetime>();
-  if (const Cast* c = x->get_if<Kind::Cast>()) {
+  if (const Cast* c = x->is(Kind::Cast) || x->is(Kind::TryCast) || x->is(Kind::SafeCast) ? x->get_as<Cast>() : nullptr) {
     const auto* custom = c->to.get_if<DT::Custom>();
     if (!custom) return c->to.is<DT::Timestamp>();
     // A zoneless timestamp under its dialect's name, with or without its digits of a second.

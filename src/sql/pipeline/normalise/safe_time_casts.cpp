@@ -17,6 +17,7 @@
 #include "sql/dialect_type.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/error.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/builders.hpp"
 #include "sql/pipeline/kit/call_results.hpp"
 #include "sql/pipeline/kit/date_parts.hpp"
@@ -229,9 +230,9 @@ constexpr NamedTimeType kNamedTypes[] = {
     {kSnowflake, "DATETIME", 9, Held::Digits, 9, kFirstDay, kLastDay},
     {kSnowflake, "TIMESTAMPLTZ", 9, Held::Digits, 9, kFirstDay, kLastDay, true},
 };
-// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601, the date alone
-// among them).
-constexpr std::int64_t kIsoStyles[] = {20, 21, 23, 120, 121, 126};
+// TRY_CONVERT styles that read the text in the form above (ODBC canonical and ISO 8601 with or without
+// its zone, the date alone among them).
+constexpr std::int64_t kIsoStyles[] = {20, 21, 23, 120, 121, 126, 127};
 
 struct TimeType {
   Clock clock = Clock::Timestamp;
@@ -482,24 +483,45 @@ Expression offset_interval(Expression text) {
                    DataType(DT::Interval{}));
 }
 
+// The texts of a year of seven digits past the last of a stopping target's DATE (PostgreSQL's 5874897).
+constexpr std::string_view kPastLastLongDateYear =
+    "^[ \t\n\r]*0*(587489[89]|58749[0-9]{2}|587[5-9][0-9]{3}|58[89][0-9]{4}|59[0-9]{5})[-/]";
+
+// A real day of the calendar, of a year of `year` (`leap` its leap years) and months and days between `sep`s, of
+// one digit where `f` allows it.
+std::string day_pattern(const std::string& year, const std::string& leap, const std::string& sep, const std::string& f) {
+  return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
+         "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
+}
+
+// A date of a year before 1 as DuckDB writes it, ' (BC)' after it, of a year a stopping DATE holds too (to 4713 BC):
+// a year Y BC is leap where Y - 1 is.
+std::string before_common_era_pattern(const SafeCastReading& r) {
+  const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
+  const std::string year = "(000[1-9]|00[1-9][0-9]|0[1-9][0-9]{2}|[1-3][0-9]{3}|4[0-6][0-9]{2}|470[0-9]|471[0-3])";
+  const std::string leap = "([0-9]{2}(0[59]|[13579][37]|[2468][159])|([02468][048]|[13579][26])01)";
+  return "^" + day_pattern(year, leap, "-", f) + " [(][Bb][Cc][)]$";
+}
+
 std::string alike_form_pattern(const TimeType& type, const SafeCastReading& r, TimeText of = TimeText::Alone) {
   const std::string f = r.forms.short_fields == Form::Read ? "0?" : "";
   // (Zeros before a year of four digits are read as the year by both: '02024-02-29'.)
   // (A source whose years run past 9999 reads one of five digits as both read it: every type of either
   // holds the years to 99999.)
   const std::string zeros = r.years_past_9999 ? "0*" : "";
-  // (A DATE of either holds a year of six digits too; their timestamps end at other moments of year 294247.)
+  // (A DATE of either holds a year of six and seven digits too, the stopping cast's to its last (checked apart by
+  // the guard); their timestamps end at other moments of year 294247.)
   const bool six_digit_years = r.years_past_9999 && type.clock == Clock::Date;
-  const std::string long_year = r.years_past_9999 ? (six_digit_years ? "|[1-9][0-9]{4,5}" : "|[1-9][0-9]{4}") : "";
-  const std::string six_digit_leap = six_digit_years ? "|[1-9][0-9]{3}(0[48]|[2468][048]|[13579][26])|[1-9][0-9]([02468][048]|[13579][26])00" : "";
+  const std::string long_year = r.years_past_9999 ? (six_digit_years ? "|[1-9][0-9]{4,5}|[1-5][0-9]{6}" : "|[1-9][0-9]{4}") : "";
+  const std::string six_digit_leap =
+      six_digit_years ? "|[1-9][0-9]{3}(0[48]|[2468][048]|[13579][26])|[1-9][0-9]([02468][048]|[13579][26])00"
+                        "|[1-5][0-9]{4}(0[48]|[2468][048]|[13579][26])|[1-5][0-9]{2}([02468][048]|[13579][26])00"
+                      : "";
   const std::string long_leap =
       r.years_past_9999 ? "|[1-9][0-9]{2}(0[48]|[2468][048]|[13579][26])|[1-9]([02468][048]|[13579][26])00" + six_digit_leap : "";
   const std::string year = zeros + "([1-9][0-9]{3}|0[1-9][0-9]{2}|00[1-9][0-9]|000[1-9]" + long_year + ")";
   const std::string leap = zeros + "([0-9]{2}(0[48]|[2468][048]|[13579][26])|([2468][048]|[13579][26]|0[48])00" + long_leap + ")";
-  auto date_by = [&](const std::string& sep) {
-    return "(" + year + sep + "((" + f + "[13578]|1[02])" + sep + "(" + f + "[1-9]|[12][0-9]|3[01])|(" + f + "[469]|11)" + sep + "(" + f +
-           "[1-9]|[12][0-9]|30)|" + f + "2" + sep + "(" + f + "[1-9]|1[0-9]|2[0-8]))|" + leap + sep + f + "2" + sep + "29)";
-  };
+  auto date_by = [&](const std::string& sep) { return day_pattern(year, leap, sep, f); };
   std::string date = date_by("-");
   if (r.forms.slashed == Form::Read) date = "(" + date + "|" + date_by("/") + ")";
   const std::string sixty = r.forms.short_fields == Form::Read ? "[0-5]?[0-9]" : "[0-5][0-9]";
@@ -532,7 +554,7 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
   Expression cast;
   if (Function* f = node.get_if<Kind::Function>()) cast = cast_node(std::move(f->args[1]), std::move(f->args[0].get<Kind::DataType>()));
   else cast = Expression::make<Kind::Cast>(std::move(*node.get_as<Cast>()));
-  Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  Expression written = without_parens(x).is(Kind::Column) ? text_of(x.clone()) : x.clone();
   if (r.forms.short_year == Form::Read) {
     // A year of one to three digits is the year of those digits: zeros before it make it one of four (the pattern
     // takes zeros before a year), which the stopping cast reads as such, not as a year of this century.
@@ -550,7 +572,23 @@ Expression guarded_plain_cast(Expression node, const Expression& x, const TimeTy
     cast.get<Kind::Cast>().this_ = Expression::make<Kind::Substring>(std::move(date));
   }
   Expression guard = regexp_like_of(text_of(written.clone()), str_lit(alike_form_pattern(type, r)), std::nullopt);
+  // A DATE's year of seven digits past the stopping cast's last is no text it reads.
+  if (type.clock == Clock::Date && r.years_past_9999)
+    guard = binary<Kind::And>(std::move(guard), not_node(regexp_like_of(text_of(written.clone()), str_lit(kPastLastLongDateYear), std::nullopt)));
   std::vector<std::pair<Expression, Expression>> whens;
+  if (type.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::DateOnly && r.forms.before_common_era == Form::Read) {
+    // A year before 1, which the stopping cast reads written ' BC'; one it holds no such year for is no value it reads.
+    SubstringFunc date;
+    date.this_ = text_of(written.clone());
+    date.start = str_lit("^([0-9]+-[0-9]+-[0-9]+)");
+    DPipe bc;
+    bc.this_ = Expression::make<Kind::Substring>(std::move(date));
+    bc.expression = str_lit(" BC");
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit(before_common_era_pattern(r)), std::nullopt),
+                       cast_node(Expression::make<Kind::DPipe>(std::move(bc)), exact_type(Clock::Date)));
+    whens.emplace_back(regexp_like_of(text_of(written.clone()), str_lit("^.* [(][Bb][Cc][)]$"), std::nullopt),
+                       cast_node(null_node(), exact_type(Clock::Date)));
+  }
   if (type.clock == Clock::Time && r.time_of_dated_text == TimeOfDatedText::Taken) {
     Expression through = cast.clone();
     Expression& operand = through.get<Kind::Cast>().this_;
@@ -676,8 +714,9 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     read.to = custom_type("DATETIME2(3)");
     node = cast_node(Expression::make<Kind::TryCast>(std::move(read)), std::move(to));
   }
-  // Read as a text: a column of a date type (unknown here) is no operand of TRIM on DuckDB.
-  const Expression trimmed = call("TRIM", args_of(without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone()));
+  // Read as a text, the whole of it (a text type of no length may be cut to a few characters): a column
+  // of a date type (unknown here) is no operand of TRIM on DuckDB.
+  const Expression trimmed = call("TRIM", args_of(without_parens(x).is(Kind::Column) ? text_of(x.clone()) : x.clone()));
   auto like = [&trimmed](std::string_view pattern) { return like_text(trimmed, pattern); };
   // A check the target's own reading shares is left out.
   const SafeCastReading* own = reading_of(target);
@@ -710,7 +749,7 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
     no_value.push_back(binary<Kind::And>(binary<Kind::Neq>(trimmed.clone(), str_lit("")), binary<Kind::Eq>(std::move(left), str_lit(""))));
   }
   // The text as written, its blanks too.
-  const Expression written = without_parens(x).is(Kind::Column) ? cast_node(x.clone(), DataType(DT::VarChar{})) : x.clone();
+  const Expression written = without_parens(x).is(Kind::Column) ? text_of(x.clone()) : x.clone();
   // A TIMESTAMP (and a TIME, which reads a dated text as one) of a date alone followed by blanks,
   // where the source reads none.
   const std::size_t as_timestamp = static_cast<std::size_t>(Clock::Timestamp);
@@ -773,9 +812,13 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
                                                  binary<Kind::Gte>(trimmed.clone(), str_lit(range_edge(type, true)))))));
   }
   // The time of day the target's TIME reads the text as, where it reads one within a day.
-  auto time_of = [&x] {
+  // (Without the blanks before it, where the source reads them and the target's TIME reads none.)
+  const Expression time_text = kCastsReadWholeTexts.has(target) && r.forms.padded[static_cast<std::size_t>(Clock::Time)] == Form::Read
+                                   ? call("LTRIM", args_of(x.clone()))
+                                   : x.clone();
+  auto time_of = [&time_text] {
     Cast c;
-    c.this_ = x.clone();
+    c.this_ = time_text.clone();
     c.to = DataType(DT::Time{6u, false});
     return Expression::make<Kind::TryCast>(std::move(c));
   };
@@ -876,7 +919,7 @@ Expression checked_safe_time_cast(Expression node, const Expression& x, const Ti
       Expression copy = node.clone();
       DataType to = copy.is(Kind::Function) ? std::move(copy.get<Kind::Function>().args[0].get<Kind::DataType>())
                                             : std::move(copy.get_as<Cast>()->to);
-      Expression time = cast_node(x.clone(), exact_type(Clock::Time));
+      Expression time = cast_node(time_text.clone(), exact_type(Clock::Time));
       // DATETIME's ticks and SMALLDATETIME's minutes are a cast's rounding of a moment, not of a time.
       if (type.held != Held::Digits) time = cast_node(std::move(time), custom_type(type.held == Held::Minutes ? "DATETIME2(3)" : "DATETIME2"));
       on_day_zero = cast_node(std::move(time), std::move(to));
@@ -1142,6 +1185,19 @@ TextCheck computed_text(const Expression& value, DialectType source, DialectType
   return size_of(v, read).small_enough_to_check() ? TextCheck::Checked : TextCheck::Unrepeatable;
 }
 
+// A value of a shape the checks do not recognise (a subquery, a call of a name the source does not
+// have): neither a literal, a column, a text each row computes, a call of the source's own (its
+// vocabulary says what it gives), nor a value shown to be a number, a date or a time. Its text is
+// what the cast reads, so it is checked as a computed text is.
+bool unknown_shape(const Expression& value, const std::vector<const void*>& timed, const SafeCastReading& r, DialectType source,
+                   const ReadCasts& read) {
+  const Expression& v = without_parens(value);
+  if (v.is(Kind::Column) || v.is(Kind::Null) || string_text(v) || number_text(v)) return false;
+  if (row_text(v, timed, source) || shows_date_or_time(v) || shows_number(v) || typed_value(v, read, r, source)) return false;
+  const Function* f = v.get_if<Kind::Function>();
+  return !(f && (call_results::find(f->name, source) || function_vocabulary::has(source, f->name)));
+}
+
 // The values a choice gives, each with the condition under which it gives it, where the choice
 // repeats nothing but those conditions: COALESCE (and IFNULL, NVL, two-argument ISNULL) and a
 // searched CASE. A safe cast of the choice is the choice of the safe casts of its values.
@@ -1238,34 +1294,94 @@ std::optional<std::uint32_t> zoned_type_digits(const DataType& t, DialectType so
   return std::nullopt;
 }
 
+// Targets whose zoned cast reads no blank between the time of day and its offset ('10:30:00 +05:30' is
+// no value on DuckDB, which reads '10:30:00+05:30'): the blank is taken out of the text before it.
+constexpr DialectSet kZonedCastsReadNoBlankBeforeOffset = DialectSet::of(DialectType::DuckDB);
+constexpr std::string_view kBlankBeforeOffset = "(:[0-9]{1,2}([.][0-9]*)?) +([+-][0-9])";
+
+// The literal text with the digits of its second rounded to `digits`, as the source's cast rounds them:
+// nothing where the rounding carries into the second (the moment is then not written here).
+std::optional<std::string> rounded_fraction(std::string_view text, const std::string& fraction, std::uint32_t digits) {
+  const std::size_t at = text.find("." + fraction);
+  if (at == std::string_view::npos || fraction.size() <= digits) return std::nullopt;
+  std::string kept = fraction.substr(0, digits);
+  if (fraction[digits] >= '5') {
+    std::size_t i = kept.size();
+    for (; i > 0 && kept[i - 1] == '9'; --i) kept[i - 1] = '0';
+    if (i == 0) return std::nullopt;
+    ++kept[i - 1];
+  }
+  return std::string(text.substr(0, at)) + (digits > 0 ? "." + kept : std::string()) + std::string(text.substr(at + 1 + fraction.size()));
+}
+
 // A source's timestamp with an offset whose value is not worked out here (T-SQL's DATETIMEOFFSET), where a
 // text of more digits of a second than the source reads is no value: such a text is NULL, checked on each row
 // for a computed one. The targets' zoned casts hold six digits, so one of fewer names digits they do not round
-// to: refused by name, but for a literal that has no more.
+// to: refused by name, but for a literal, whose digits are rounded here.
 Result<Expression> zoned_past_digits(Expression node, const Expression& value, const DataType& null_type, std::uint32_t digits,
                                      const SafeCastReading& r, DialectType source, DialectType target,
                                      const std::vector<const void*>& timed, const ReadCasts& read) {
   if (!kComputedTextChecks.has(target)) return node;
   // An ISO style reads the text as the cast of no style does.
   if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
+  auto joined = [target](Expression cast) {
+    if (!kZonedCastsReadNoBlankBeforeOffset.has(target)) return cast;
+    Expression& operand = operand_of(cast);
+    operand = call("REGEXP_REPLACE", args_of(text_of(std::move(operand)), str_lit(kBlankBeforeOffset), str_lit("\\1\\3")));
+    return cast;
+  };
   if (const CompactText* text = string_text(value)) {
     const std::optional<WrittenMoment> written = written_moment(text->view());
-    if (written && written->fraction.size() > r.most_digits) return cast_node(null_node(), deep_copy(null_type));
-    if (digits >= 6 || (written && written->fraction.size() <= digits)) return node;
+    if (written && (written->fraction.size() > r.most_digits || (written->has_time && written->hour > 23 && r.hour_24 == Hour24::Refused)))
+      return cast_node(null_node(), deep_copy(null_type));
+    if (digits >= 6 || (written && written->fraction.size() <= digits)) return joined(std::move(node));
+    if (written) {
+      if (std::optional<std::string> rounded = rounded_fraction(text->view(), written->fraction, digits)) {
+        operand_of(node) = str_lit(*rounded);
+        return joined(std::move(node));
+      }
+    }
   } else if (digits >= 6) {
     TimeType type;
     type.instant = true;
     const TextCheck check = computed_text(value, source, target, timed, type, r, read);
-    if (check == TextCheck::None) return node;
+    if (check == TextCheck::None) return joined(std::move(node));
     if (check == TextCheck::Checked) {
+      Expression no_value = more_digits_of_second(text_of(value.clone()), r.most_digits, target);
+      // Hour 24, where the source reads none and the target's reading may take it for the next midnight.
+      const SafeCastReading* own = reading_of(target);
+      if (r.hour_24 == Hour24::Refused && !(own && own->hour_24 == Hour24::Refused)) {
+        const Expression trimmed = call("TRIM", args_of(text_of(value.clone())));
+        no_value = binary<Kind::Or>(
+            std::move(no_value),
+            paren(binary<Kind::Or>(binary<Kind::Or>(like_text(trimmed, "24:%"), like_text(trimmed, "% 24:%")), like_text(trimmed, "%T24:%"))));
+      }
       std::vector<std::pair<Expression, Expression>> whens;
-      whens.emplace_back(more_digits_of_second(text_of(value.clone()), r.most_digits, target), cast_node(null_node(), deep_copy(null_type)));
-      return case_node(std::nullopt, std::move(whens), std::move(node));
+      whens.emplace_back(std::move(no_value), cast_node(null_node(), deep_copy(null_type)));
+      return case_node(std::nullopt, std::move(whens), joined(std::move(node)));
     }
   }
   return unexpected(Error::unsupported(safe_cast_name(node) + " to a timestamp with an offset of " + std::to_string(digits) +
                                            " digits of a second, of a text that may carry more",
                                        dialect_name(target)));
+}
+
+// The day a text begins with where its year has five digits or more (blanks and zeros before it aside): year,
+// month and day between dashes or slashes. Nothing for another text.
+std::optional<DateParts> long_year_day(std::string_view text) {
+  std::size_t i = text.find_first_not_of(" \t\n\r");
+  if (i == std::string_view::npos) return std::nullopt;
+  i = text.find_first_not_of('0', i);
+  if (i == std::string_view::npos) return std::nullopt;
+  std::int64_t fields[3] = {0, 0, 0};
+  for (std::size_t f = 0; f < 3; ++f) {
+    const std::size_t end = std::min(text.find_first_not_of("0123456789", i), text.size());
+    if (end == i || end - i > 9 || (f == 0 && end - i < 5)) return std::nullopt;
+    for (std::size_t k = i; k < end; ++k) fields[f] = fields[f] * 10 + (text[k] - '0');
+    if (f < 2 && (end == text.size() || (text[end] != '-' && text[end] != '/'))) return std::nullopt;
+    i = end + 1;
+  }
+  return DateParts{fields[0], fields[1], fields[2]};
 }
 
 Result<Expression> read_safe_time_cast(Expression node, DialectType source, DialectType target,
@@ -1288,8 +1404,11 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   const CompactText* text = value ? string_text(*value) : nullptr;
   if (!to || !value) return node;
   const std::optional<TimeType> type = time_type_of(*to, *r, source);
-  if (const std::optional<std::uint32_t> zoned = type ? std::nullopt : zoned_type_digits(*to, source); zoned && r->long_fractions_null)
-    return zoned_past_digits(std::move(node), *value, *to, *zoned, *r, source, target, timed, read);
+  const std::optional<std::uint32_t> zoned = type ? std::nullopt : zoned_type_digits(*to, source);
+  // (Its text, read whole: the target's cast of it is checked as a column's is.)
+  if (!text && (type || (zoned && r->long_fractions_null)) && kComputedTextChecks.has(target) && unknown_shape(*value, timed, *r, source, read))
+    operand_of(node) = text_of(std::move(operand_of(node)));
+  if (zoned && r->long_fractions_null) return zoned_past_digits(std::move(node), *value, *to, *zoned, *r, source, target, timed, read);
   if (!text) {
     // An ISO style reads the text as the cast of no style does.
     if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
@@ -1376,6 +1495,16 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     return read.made_of(checked_safe_time_cast(std::move(node), x, *type, *r, target), *type);
   };
   const std::optional<WrittenMoment> written = type ? written_moment(text->view()) : std::nullopt;
+  // A year of more digits than the forms read here, where the source's dates run past 9999 and the target's
+  // do not: a value the target cannot hold.
+  std::optional<DateParts> long_day;
+  if (!written && type && type->clock != Clock::Time && r->years_past_9999 && kDatesEndAt9999.has(target)) long_day = long_year_day(text->view());
+  if (long_day) {
+    // (Checked as its year of the same place in the calendar's cycle of 400 years.)
+    if (!names_calendar_day(DateParts{2000 + long_day->year % 400, long_day->month, long_day->day}))
+      return cast_node(null_node(), exact_type(type->clock));
+    return unexpected(Error::unsupported(safe_cast_name(node) + " of a text whose moment lies past 9999-12-31", dialect_name(target)));
+  }
   if (!written) return left_as_written();
   Moment m;
   const Reading reading = read_moment(*written, *type, *r, m);
