@@ -409,6 +409,11 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::predicates_above_comparisons, true, {D::PostgreSQL, D::DuckDB, D::MySQL}}});
   // TRUE = TRUE = TRUE and 1 < 2 = TRUE are syntax errors there (measured).
   apply<bool>(s, d, {{&S::comparisons_do_not_chain, true, {D::PostgreSQL, D::DuckDB}}});
+  // id BETWEEN 1 AND 5 BETWEEN 0 AND 1 and id BETWEEN 0 AND 1 IN (0, 1) bound the first range by the second test
+  // in MariaDB (measured).
+  apply<bool>(s, d, {{&S::between_bound_takes_predicates, true, {D::MySQL}}});
+  // id IS DISTINCT FROM 2 < 5 is id IS DISTINCT FROM TRUE there (measured).
+  apply<bool>(s, d, {{&S::is_distinct_takes_comparisons, true, {D::PostgreSQL, D::DuckDB}}});
   // ~(5.0), 5.0 & 3 are refused there (measured); MariaDB and SQLite read a fraction as a number.
   apply<bool>(s, d, {{&S::bitwise_operands_whole, true, {D::PostgreSQL, D::DuckDB}}});
   // SQLite's ~(2.5) is ~2 and ~(-2.5) is ~(-2); MariaDB rounds instead (~(2.5) is ~3), measured.

@@ -26,6 +26,16 @@ PREDICATES = ["f {a} a BETWEEN 1 AND 2", "f {a} a NOT BETWEEN 0 AND 1", "f {a} a
 MIXED = ["f {a} b IS NOT NULL", "f {a} s LIKE 'a%'", "s LIKE 'b%' {a} f", "s LIKE 'a%' {a} 1 < 2", "2 {a} b {a} c"]
 FORMS = [shape.format(a=a, b=b) for shape in CHAINS for a in COMPARISONS for b in COMPARISONS]
 FORMS += [shape.format(a=a) for shape in PREDICATES for a in COMPARISONS]
+# A pattern match after a comparison: SQLite reads (f = s) REGEXP 'a', MariaDB f = (s REGEXP 'a'). A comparison
+# after IS DISTINCT FROM: PostgreSQL and DuckDB read f IS DISTINCT FROM (a = 2), SQLite (f IS DISTINCT FROM a) = 2
+# but f IS DISTINCT FROM (a < 2), its < binding tighter than IS.
+FORMS += [f"f {a} s {m}" for a in ("=", "<>") for m in ("REGEXP 'a'", "NOT REGEXP 'b'", "GLOB 'a*'", "NOT GLOB '*b'")]
+FORMS += [f"f {d} a {a} 2" for d in ("IS DISTINCT FROM", "IS NOT DISTINCT FROM") for a in COMPARISONS]
+FORMS += [f"f IS DISTINCT FROM a {p}" for p in ("BETWEEN 1 AND 2", "IN (1, 3)", "NOT BETWEEN 0 AND 1")]
+# A word predicate after BETWEEN's bound: MariaDB bounds the range by it (a BETWEEN 0 AND (1 IN (0, 1))), SQLite
+# tests the range (a BETWEEN 0 AND 1) IN (0, 1), PostgreSQL and DuckDB refuse the text.
+BOUND_FORMS = [f"a {b} {p}" for b in ("BETWEEN 0 AND 1", "BETWEEN 1 AND 3", "NOT BETWEEN 1 AND 2")
+               for p in ("IN (0, 1)", "NOT IN (1)", "BETWEEN 0 AND 1", "NOT BETWEEN 1 AND 1")]
 
 
 @pytest.fixture(scope="module")
@@ -79,4 +89,22 @@ def test_a_condition_beside_a_column_of_unknown_type(engines):
     for source in ("sqlite", "mysql"):
         for target in ("postgres", "duckdb"):
             differ += differing(forms, engines[source], engines[target], transpiled(q, source, target), values)[1]
+    assert not differ, "\n".join(map(str, differ))
+
+
+# A condition as BETWEEN's bound from MariaDB (a BETWEEN 0 AND (1 IN (0, 1))), or a range tested as a number from
+# SQLite ((a BETWEEN 0 AND 1) IN (0, 1)), is not cast for PostgreSQL.
+BOUND_WAITING = {("sqlite", "postgres"): UNCAST,
+                 ("mysql", "postgres"): "a condition as BETWEEN's bound is not yet cast for PostgreSQL"}
+
+
+@pytest.mark.parametrize("source,target", pairs(waiting=BOUND_WAITING))
+def test_a_predicate_after_a_between_bound(engines, source, target):
+    forms = [f"SELECT k, {form} AS r FROM t ORDER BY k" for form in BOUND_FORMS]
+    forms += [f"SELECT k FROM t WHERE {form} ORDER BY k" for form in BOUND_FORMS]
+    ran, differ = differing(forms, engines[source], engines[target], transpiled(q, source, target), values)
+    if source in ("postgres", "duckdb"):
+        assert not ran, "the engine ran a predicate after a BETWEEN bound"
+        return
+    assert ran, "no form ran on the source engine"
     assert not differ, "\n".join(map(str, differ))

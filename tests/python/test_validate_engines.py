@@ -1634,7 +1634,11 @@ FAMILIES["an operator's levels and operand types"] = (
     + [f"SELECT (id > 1) {a} customer_id {p} FROM orders" for a in COMPARISON_SIGNS
        for p in ("BETWEEN 1 AND 3", "NOT BETWEEN 1 AND 3", "IN (1, 2)", "NOT IN (1, 2)")]
     + [f"SELECT (id > 1) {a} status LIKE 'a%' FROM orders" for a in ("=", "<>")]
-    + ["SELECT (id > 1) = customer_id IS NULL FROM orders", "SELECT (id < 2) = (customer_id > 1) = (id > 0) FROM orders"])
+    + ["SELECT (id > 1) = customer_id IS NULL FROM orders", "SELECT (id < 2) = (customer_id > 1) = (id > 0) FROM orders"]
+    # A BETWEEN or LIKE as the bare operand of a word predicate, which PostgreSQL and DuckDB refuse; after an IN
+    # they read it.
+    + [f"SELECT {left} {p} FROM orders" for left in ("id BETWEEN 1 AND 5", "id NOT BETWEEN 0 AND 1", "id IN (1, 2)")
+       for p in ("BETWEEN 0 AND 1", "IN (0, 1)", "NOT IN (1)")])
 
 
 FAMILY_DIFFERENCES[("SELECT id % 3 ^ 2 FROM orders", "pg")] = \

@@ -57,6 +57,8 @@ std::array<DialectSettings, kDialectCount> engine_settings() {
           vernatic::dialect_semantics(vernatic::DialectType::type).predicates_above_comparisons; \
       out[own].comparisons_do_not_chain =                                           \
           vernatic::dialect_semantics(vernatic::DialectType::type).comparisons_do_not_chain; \
+      out[own].between_bound_takes_predicates =                                     \
+          vernatic::dialect_semantics(vernatic::DialectType::type).between_bound_takes_predicates; \
     }                                                                               \
   }
 #include "sql/dialect_catalogue.def"

@@ -173,6 +173,13 @@ int Parser::comparison_precedence(BinaryOperator op) const {
   }
 }
 
+// A BETWEEN or a LIKE, ILIKE or SIMILAR TO ends where no other predicate may follow it bare.
+bool Parser::ends_unchained_predicate(const Expr& e) {
+  if (e.as<Between>()) return true;
+  const Like* l = e.as<Like>();
+  return l && (l->kind == LikeKind::Like || l->kind == LikeKind::ILike || l->kind == LikeKind::SimilarTo);
+}
+
 int Parser::predicate_operand_precedence() const {
   return set_.relational_above_equality ? prec::kCompare - 1 : prec::kCompare;
 }
@@ -479,6 +486,8 @@ Expr Parser::infix(Expr left, int p) {
     return Expr(std::move(b));
   }
   // [NOT] IN / BETWEEN / LIKE and its relatives.
+  if (set_.comparisons_do_not_chain && ends_unchained_predicate(left))
+    fail_at(peek(), "parentheses around a predicate that is the operand of another");
   const bool negated = eat(Keyword::NOT);
   if (eat(Keyword::IN)) {
     if (kw(Keyword::UNNEST) && punct('(', 1)) {
@@ -516,7 +525,9 @@ Expr Parser::infix(Expr left, int p) {
     if (eat(Keyword::SYMMETRIC)) b.symmetric = true;
     b.low = Own<Expr>(subexpr(predicate_operand_precedence()));
     expect(Keyword::AND);
-    b.high = Own<Expr>(subexpr(predicate_operand_precedence()));
+    // Where the upper bound takes the predicates in, only the comparisons end it.
+    b.high = Own<Expr>(
+        subexpr(set_.between_bound_takes_predicates ? prec::kCompare - 1 : predicate_operand_precedence()));
     return Expr(std::move(b));
   }
   if (like_word(peek())) {

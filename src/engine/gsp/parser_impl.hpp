@@ -152,6 +152,7 @@ class Parser {
   // The level of a comparison operator, and the level below which a word predicate's operands stop.
   int comparison_precedence(BinaryOperator op) const;
   int predicate_operand_precedence() const;
+  static bool ends_unchained_predicate(const Expr& e);
   std::vector<Expr> expr_list();
   std::vector<Expr> parenthesized_expr_list();
   Expr parenthesized_prefix();

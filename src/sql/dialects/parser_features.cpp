@@ -280,6 +280,8 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.boolean_literals_are_numbers = s.boolean_literals_are_numbers;
   f.relational_above_equality = s.relational_above_equality;
   f.predicates_above_comparisons = s.predicates_above_comparisons;
+  f.between_bound_takes_predicates = s.between_bound_takes_predicates;
+  f.is_distinct_takes_comparisons = s.is_distinct_takes_comparisons;
   f.equals_column_alias = s.equals_column_alias;
   if (d) f.bare_calls = bare_call_words(*d);
   return f;

@@ -598,6 +598,7 @@ class Generator {
   GenStatus write_bound_operand(Binding parent, const Expression& operand, bool right);
   GenStatus write_bound_operand(Kind parent, const Expression& operand, bool right);
   GenStatus write_operand(Kind parent, const Expression& operand, bool right);
+  GenStatus write_match_operator(const Expression& left, std::string_view op, const Expression& right);
   void write_join_keyword(const Join& j);
   GenStatus write_using(const std::vector<Identifier>& names);
   GenStatus generate_pretty_joins(const std::vector<Join>& joins);

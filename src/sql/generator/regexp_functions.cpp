@@ -7,26 +7,24 @@ namespace vernatic {
 using generator::forms_of;
 using generator::keyword_call;
 
-namespace {
-
-GenStatus infix(Generator& g, const Expression& left, std::string_view op, const Expression& right) {
-  QL_GEN_TRY(g.generate_subexpression(left));
-  g.sp();
-  g.kw(op);
-  g.sp();
-  return g.generate_subexpression(right);
+// A match written as an operator brackets what binds looser than a predicate on either side: the
+// source's (a = b) REGEXP p would be a = (b ~ p) where the match binds tighter than =.
+GenStatus Generator::write_match_operator(const Expression& left, std::string_view op, const Expression& right) {
+  QL_GEN_TRY(write_operand(Kind::RegexpLike, left, false));
+  sp();
+  kw(op);
+  sp();
+  return write_operand(Kind::RegexpLike, right, true);
 }
-
-}  // namespace
 
 GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
   const RegexpLikeForm form = forms_of(*this).regexp_like_form;
   if (!r.flags) {
     switch (form) {
-      case RegexpLikeForm::Tilde: return infix(*this, r.this_, "~", r.pattern);
-      case RegexpLikeForm::RegexpLikeOperator: return infix(*this, r.this_, "REGEXP_LIKE", r.pattern);
-      case RegexpLikeForm::Rlike: return infix(*this, r.this_, "RLIKE", r.pattern);
-      case RegexpLikeForm::RegexpOperator: return infix(*this, r.this_, "REGEXP", r.pattern);
+      case RegexpLikeForm::Tilde: return write_match_operator(r.this_, "~", r.pattern);
+      case RegexpLikeForm::RegexpLikeOperator: return write_match_operator(r.this_, "REGEXP_LIKE", r.pattern);
+      case RegexpLikeForm::Rlike: return write_match_operator(r.this_, "RLIKE", r.pattern);
+      case RegexpLikeForm::RegexpOperator: return write_match_operator(r.this_, "REGEXP", r.pattern);
       case RegexpLikeForm::RegexpCall:
       case RegexpLikeForm::Call: break;
     }
@@ -38,7 +36,7 @@ GenStatus Generator::visit_RegexpLike(const RegexpFunc& r) {
 
 GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
   const RegexpILikeForm form = forms_of(*this).regexp_ilike_form;
-  if (form == RegexpILikeForm::TildeStar && !r.flag) return infix(*this, r.this_, "~*", r.expression);
+  if (form == RegexpILikeForm::TildeStar && !r.flag) return write_match_operator(r.this_, "~*", r.expression);
   if (form == RegexpILikeForm::LikeCallWithFlag || form == RegexpILikeForm::MatchesCallWithFlag) {
     kw(form == RegexpILikeForm::LikeCallWithFlag ? "REGEXP_LIKE" : "REGEXP_MATCHES");
     output += '(';
@@ -57,7 +55,7 @@ GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
   // MySQL's expressions, and those applications give SQLite, read a flag at the pattern's head.
   if ((form == RegexpILikeForm::RlikeInlineFlag || form == RegexpILikeForm::RegexpInlineFlag) && !r.flag) {
     const bool rlike = form == RegexpILikeForm::RlikeInlineFlag;
-    QL_GEN_TRY(generate_subexpression(r.this_));
+    QL_GEN_TRY(write_operand(Kind::RegexpLike, r.this_, false));
     sp_kw(rlike ? "RLIKE" : "REGEXP");
     sp();
     const Literal* lit = r.expression.get_if<Kind::Literal>();
@@ -75,7 +73,7 @@ GenStatus Generator::visit_RegexpILike(const RegexpILike& r) {
     output += ')';
     return {};
   }
-  QL_GEN_TRY(infix(*this, r.this_, "REGEXP_ILIKE", r.expression));
+  QL_GEN_TRY(write_match_operator(r.this_, "REGEXP_ILIKE", r.expression));
   if (r.flag) {
     output += ", ";
     QL_GEN_TRY(generate_subexpression(*r.flag));

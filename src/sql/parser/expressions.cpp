@@ -424,6 +424,16 @@ Result<Expression> Parser::parse_predicate_operand() {
   return continue_relational(std::move(operand));
 }
 
+// What IS [NOT] DISTINCT FROM compares with: where it binds below the comparisons, the comparisons and
+// word predicates after it.
+Result<Expression> Parser::parse_is_distinct_operand() {
+  if (!features_.is_distinct_takes_comparisons) return parse_predicate_operand();
+  QL_TRY(operand, parse_comparison_operand(TokenType::Eq));
+  while (!at_end() && check_in(parser::kComparisonOperators))
+    QL_TRY_ASSIGN(operand, parse_comparison_operator(std::move(operand)));
+  return operand;
+}
+
 Result<Expression> Parser::continue_relational(Expression left) {
   while (!at_end() && (check(TokenType::Lt) || check(TokenType::Lte) || check(TokenType::Gt) || check(TokenType::Gte))) {
     const TokenType op = advance().token_type;

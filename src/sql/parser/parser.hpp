@@ -373,6 +373,7 @@ class Parser {
   Result<Expression> parse_comparison_operand(TokenType op);
   Result<Expression> parse_predicate_operand();
   Result<Expression> continue_relational(Expression left);
+  Result<Expression> parse_is_distinct_operand();
   bool tight_predicate_follows() const;
   Result<Expression> parse_quantified_subquery(bool all, bool some);
   std::optional<Kind> check_multiplicative_operator() const;

@@ -252,7 +252,7 @@ Result<std::optional<Expression>> Parser::parse_is_predicate(Expression& left) {
   }
   if (match(TokenType::Distinct)) {
     QL_TRY_VOID(expect(TokenType::From));
-    QL_TRY(right, parse_bitwise_or());
+    QL_TRY(right, parse_is_distinct_operand());
     return std::optional<Expression>(negated ? binary<Kind::NullSafeEq>(std::move(left), std::move(right))
                                              : binary<Kind::NullSafeNeq>(std::move(left), std::move(right)));
   }
@@ -345,6 +345,11 @@ Result<Expression> Parser::parse_between_predicate(Expression left, bool negated
   QL_TRY_ASSIGN(b.low, parse_predicate_operand());
   QL_TRY_VOID(expect(TokenType::And));
   QL_TRY_ASSIGN(b.high, parse_predicate_operand());
+  while (features_.between_bound_takes_predicates && tight_predicate_follows()) {
+    QL_TRY(predicate, try_parse_predicate(b.high, false));
+    if (!predicate) break;
+    b.high = std::move(*predicate);
+  }
   return Expression::make<Kind::Between>(std::move(b));
 }
 
