@@ -3422,9 +3422,11 @@ def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_bef
     refused, before, after = made_then_read(engine, make, read, change)
     assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
-    # Refused by name, or (a DROP of what the schema lacks) as a text that cannot be checked at all.
-    assert not r["allowed"] and any("its CREATE cannot make where v29 was made before" in v["message"]
-                                    or v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+    # Refused as a text that cannot be checked, for the make that may fail, with the make that stands as the fix
+    # (a DROP of what the schema lacks: as a text that cannot be checked at all).
+    assert not r["allowed"] and all(v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+    assert any("after a CREATE of it that fails where a relation v29 was made before" in v["message"]
+               and "TEMPORARY" in v["remediation"] for v in r["violations"]) or "DROP" in make, r["violations"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
@@ -3445,6 +3447,73 @@ def test_read_of_a_temporary_make_passes_beside_a_view_made_before(view_made_bef
                 pass
     assert not refused and before == after, f"the make fails, or the read shows {table}.{column} on {dialect}"
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
+
+
+# A temporary make excuses its name only for the reads after it while it stands: not after its DROP, a rename
+# away, the end of the session's temporary relations, the rollback that undoes it or the commit that drops it,
+# nor for a read (or a statement prepared) before it. Each row: the text, and the place of the read among its
+# statements, which runs in turn on the engine (autocommit, as a runner of statement after statement would).
+TEMPORARY_MAKE_ENDED = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nSELECT * FROM v29", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nSELECT * FROM v29;\nDROP TABLE v29;\nSELECT * FROM v29", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM v29", -1),
+    (ALL3, "SELECT * FROM v29;\nCREATE TEMPORARY TABLE v29 (a int)", 0),
+    (("mysql",), "CREATE TEMPORARY TABLE v29 (a int);\nDROP TEMPORARY TABLE v29;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nDISCARD TEMP;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nDISCARD ALL;\nSELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nROLLBACK;\nSELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nCOMMIT;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29", -1),
+    (("postgres",), "PREPARE p30 AS SELECT * FROM v29;\nCREATE TEMP TABLE v29 (a int);\nEXECUTE p30", -1),
+]
+TEMPORARY_MAKE_STANDS = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM w30", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nCREATE TEMPORARY TABLE v29 (a int);\n"
+           "SELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29;\nCOMMIT", 2),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nCOMMIT;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nPREPARE p30 AS SELECT * FROM v29;\nEXECUTE p30", -1),
+]
+TEMPORARY_CLEARED = {"postgres": ["DEALLOCATE ALL", "DROP TABLE IF EXISTS pg_temp.v29", "DROP TABLE IF EXISTS pg_temp.w30"],
+                     "mysql": ["DROP TEMPORARY TABLE IF EXISTS v29", "DROP TEMPORARY TABLE IF EXISTS w30"],
+                     "duckdb": ["DROP TABLE IF EXISTS temp.v29", "DROP TABLE IF EXISTS temp.w30"]}
+
+
+def read_in_turn(engine, dialect, sql, read_at):
+    """The rows of statement `read_at` of `sql`, each statement run in turn, the temporary relations cleared after."""
+    pieces = sql.split(";\n")
+    try:
+        for i, piece in enumerate(pieces):
+            if i == read_at % len(pieces):
+                rows = engine.run(piece)
+            else:
+                engine.script(piece)
+    finally:
+        for cleared in TEMPORARY_CLEARED[dialect]:
+            engine.script(cleared)
+    return rows
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql, read_at",
+                         cases([("temporary-ended",) + r for r in TEMPORARY_MAKE_ENDED]))
+def test_read_where_no_temporary_make_stands_is_refused(view_made_before, dialect, engines_of, sql, read_at, policy):
+    engine = view_made_before(dialect, policy)
+    blocked = engine.run("SELECT * FROM v29")
+    assert blocked and read_in_turn(engine, dialect, sql, read_at) == blocked, f"the read is not of v29 on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql, read_at",
+                         cases([("temporary-stands",) + r for r in TEMPORARY_MAKE_STANDS]))
+def test_read_while_a_temporary_make_stands_passes(view_made_before, dialect, engines_of, sql, read_at, policy):
+    engine = view_made_before(dialect, policy)
+    assert not read_in_turn(engine, dialect, sql, read_at), f"the read is of v29 on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert r["allowed"], r["violations"]
 
 

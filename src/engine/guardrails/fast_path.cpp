@@ -67,11 +67,44 @@ bool listed(const SqlDialect (&in)[N], SqlDialect d) {
   return std::find(std::begin(in), std::end(in), d) != std::end(in);
 }
 
+enum class Ends : std::uint8_t { Temporary, SinceCommit, AtCommit, Opens };
+struct StatementEndingMakes {
+  std::string_view keyword, word;
+  Ends what;
+};
+constexpr StatementEndingMakes kStatementsEndingMakes[] = {
+#define QL_STATEMENT_ENDING_MAKES(keyword, word, what) {keyword, word, Ends::what},
+#include "engine/guardrails/statements_ending_makes.def"
+};
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The first word of `rest`, lower case.
+std::string first_word(std::string_view rest) {
+  std::size_t at = 0;
+  while (at < rest.size() && space(rest[at])) ++at;
+  std::string out;
+  while (at < rest.size() && !space(rest[at]) && rest[at] != ';') out += base::ascii_lower(rest[at++]);
+  return out;
+}
+
+// Lower case, each run of blanks one space.
+std::string words(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (!space(c)) out += base::ascii_lower(c);
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  return out;
+}
+
 // The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
-// lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
-// bare name alone (the name under a schema is still the one made before). A permanent CREATE,
-// OR REPLACE too, fails where a relation of that name stands (of another kind, for OR REPLACE, or
-// with other columns): only a temporary one shadows whatever was made before.
+// lower case, as they stand after each statement read so far: a read is of the text's own only
+// after the make and while it stands (not after its DROP, a rename away, the end of temporary
+// relations, the rollback of the transaction that made it, or the commit that drops it). One made
+// only IF NOT EXISTS may be the one made before; a temporary one answers its bare name alone (the
+// name under a schema is still the one made before). A permanent CREATE, OR REPLACE too, fails
+// where a relation of that name stands (of another kind, for OR REPLACE, or with other columns):
+// only a temporary one shadows whatever was made before.
 class MadeRelations final : public gsp::Visitor {
  public:
   explicit MadeRelations(SqlDialect dialect)
@@ -81,21 +114,16 @@ class MadeRelations final : public gsp::Visitor {
     std::string last, full;
     bool temporary = false;
     bool created = false;
+    bool since_commit = true;
+    bool dropped_at_commit = false;
   };
-  std::vector<Made> made;
-  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
-    const auto* last = n.last();
-    if (!last) return;
-    std::string full;
-    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
-    made.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
-  }
   enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
-  // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
+  // Whether the text, at this point, makes the relation read as `name` (its last part `last`),
+  // both lower case.
   Makes makes(std::string_view name, std::string_view last) const {
     const bool qualified = name != last;
     Makes out = Makes::No;
-    for (const Made& m : made) {
+    for (const Made& m : made_) {
       if (m.last != last) continue;
       if (qualified && !(m.full == name || (m.full == m.last && !m.temporary))) continue;
       if (m.temporary || !m.created) return Makes::Shadowing;
@@ -103,16 +131,43 @@ class MadeRelations final : public gsp::Visitor {
     }
     return out;
   }
+  // Takes in what the statement makes and ends.
   void read(const gsp::Statement& s) {
-    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
-      add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) {
+      std::string options;
+      for (const auto& o : c->options) options += " " + o.text;
+      const bool at_commit = words(options).find("on commit drop") != std::string::npos;
+      // Outside a transaction, one dropped at commit is gone when its statement ends.
+      if (!at_commit || in_transaction_) {
+        add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+        made_.back().dropped_at_commit = at_commit;
+      }
+    }
     if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
       add(v->name, temporary_views_ && v->temporary, true);
     if (const auto* r = s.as<gsp::RenameTable>())
-      for (const auto& pair : r->pairs) add(pair.second);
+      for (const auto& pair : r->pairs) {
+        end(pair.first);
+        add(pair.second);
+      }
     if (const auto* a = s.as<gsp::AlterTable>())
-      for (const auto& action : a->actions)
-        if (action.kind == gsp::AlterTableAction::Kind::RenameTable) add(action.table_name);
+      for (const auto& action : a->actions) {
+        using K = gsp::AlterTableAction::Kind;
+        if (action.kind == K::RenameTable || action.kind == K::SwapWith ||
+            (action.kind == K::Other && base::ascii_lower(action.text).find("schema") != std::string::npos))
+          end(a->name);
+        if (action.kind == K::SwapWith) end(action.table_name);
+        if (action.kind == K::RenameTable) add(action.table_name);
+      }
+    if (const auto* d = s.as<gsp::Drop>();
+        d && (d->object == gsp::ObjectKind::Table || d->object == gsp::ObjectKind::View ||
+              d->object == gsp::ObjectKind::MaterializedView))
+      for (const auto& n : d->names) end(n);
+    if (const auto* o = s.as<gsp::OtherStatement>()) {
+      const std::string word = first_word(o->rest);
+      for (const auto& e : kStatementsEndingMakes)
+        if (o->keyword == e.keyword && (e.word.empty() || word == e.word)) ends(e.what);
+    }
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
@@ -120,7 +175,37 @@ class MadeRelations final : public gsp::Visitor {
   }
 
  private:
+  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
+    const auto* last = n.last();
+    if (!last) return;
+    std::string full;
+    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
+    made_.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
+  }
+  // A name dropped or moved away: whatever the text made of it is gone (a drop under a schema
+  // may take the one made before instead; taking the text's is the side that refuses).
+  void end(const gsp::ObjectName& n) {
+    if (const auto* last = n.last())
+      std::erase_if(made_, [&](const Made& m) { return m.last == base::ascii_lower(last->value); });
+  }
+  void ends(Ends what) {
+    switch (what) {
+      case Ends::Temporary: std::erase_if(made_, [](const Made& m) { return m.temporary; }); break;
+      case Ends::SinceCommit:
+        std::erase_if(made_, [](const Made& m) { return m.since_commit; });
+        in_transaction_ = false;
+        break;
+      case Ends::AtCommit:
+        std::erase_if(made_, [](const Made& m) { return m.dropped_at_commit; });
+        for (Made& m : made_) m.since_commit = false;
+        in_transaction_ = false;
+        break;
+      case Ends::Opens: in_transaction_ = true; break;
+    }
+  }
   bool temporary_views_, temporary_tables_;
+  bool in_transaction_ = false;
+  std::vector<Made> made_;
 };
 
 struct BuiltinRelation {
@@ -221,18 +306,25 @@ bool described_by_last_part(const schema::SchemaDefinition& schema, std::string_
 
 std::vector<RelationNotDescribed> relations_not_described(front::Front& input) {
   const schema::SchemaDefinition& schema = input.schema();
-  const auto& statements = parse(input, schema.dialect);
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  // A statement that runs a query (PREPARE s AS q) reads where it stands, before what follows.
+  std::string_view text = input.sql();
+  if (const std::string_view run = input.queries_run_text(d); run != input.interval_text() && input.read(run, d))
+    text = run;
+  const auto& statements = input.read(text, d);
   if (!statements) return {};
-  MadeRelations made(schema.dialect);
-  for (const auto& s : *statements) made.read(s);
-  const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
+  const auto* scopes = input.scopes_of(text, d, front::ScopeStyle::Tables);
   if (!scopes) return {};
   OwnNames own;
   own.recursion_unwritten = listed(kSelfNamedEntryRecurses, schema.dialect);
   for (const auto& s : *statements) gsp::walk(s, own);
   const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
   std::vector<RelationNotDescribed> out;
-  for (const front::Relation* t : scopes->tables()) {
+  // One walk in the text's order: each statement's reads see what the statements before it made.
+  MadeRelations made(schema.dialect);
+  std::size_t walked = 0;
+  for (const front::Relation* t : scopes->every_table()) {
+    for (; walked < t->statement && walked < statements->size(); ++walked) made.read((*statements)[walked]);
     // The reader's own keys may be of what the text makes (a table with its columns): only the
     // given schema's describe a relation.
     const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
