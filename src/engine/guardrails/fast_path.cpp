@@ -347,6 +347,8 @@ namespace {
 
 namespace operand_family {
 constexpr std::uint8_t Integer = 1, Numeric = 2, Text = 4, Boolean = 8, Quoted = 16;
+// Beside a family: an array of it.
+constexpr std::uint8_t Array = 32;
 }  // namespace operand_family
 
 struct OperandFamilyRow {
@@ -371,6 +373,7 @@ constexpr OperandFamilyRow kOperandFamilies[] = {
 };
 constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
+#define QL_OPERATOR_AFTER_A_CAST(d, ops, left, right) {SqlDialect::d, ops, left, right},
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
@@ -398,11 +401,22 @@ bool in_list(std::string_view list, std::string_view word) {
   return false;
 }
 
-// A type as a cast writes it, lower case, without its length or precision.
-std::string type_name(const gsp::DataType& t) {
+// A type as a cast writes it, lower case, without its length or precision, quotes or the schema of
+// the builtin types; `arrays` counts the [] after it.
+std::string type_name(const gsp::DataType& t, int* arrays = nullptr) {
   std::string out = base::ascii_lower(gsp::to_sql(t));
+  std::erase(out, '"');
+  int dims = 0;
+  while (out.ends_with("[]")) {
+    out.resize(out.size() - 2);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    ++dims;
+  }
+  if (arrays) *arrays = dims;
   if (const std::size_t open = out.find('('); open != std::string::npos) out.erase(open);
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  for (const auto& row : kBuiltinOperatorSchemas)
+    if (const std::string prefix = std::string(row.schema) + "."; out.starts_with(prefix)) out.erase(0, prefix.size());
   return out;
 }
 
@@ -411,27 +425,52 @@ class OperandFamilies final : public gsp::Visitor {
   explicit OperandFamilies(SqlDialect d) : dialect_(d) {}
   std::vector<std::string> found;
 
+  // Every place the engine applies an operator, written or not (IN, = ANY, IS DISTINCT FROM, a
+  // CASE's operand against each WHEN, BETWEEN), judges the operands by the same families.
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* b = e.as<gsp::BinaryOp>()) {
-      const std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
-                                                                       : gsp::binary_operator_text(b->op);
+      std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
+                                                                 : gsp::binary_operator_text(b->op);
       if (named_outside_builtins(op)) add(e);
-      else judge(e, op, family(b->left.get()), family(b->right.get()));
-    } else if (const auto* l = e.as<gsp::Like>(); l && !l->any) {
+      else judge(e, unnamed(op), family(b->left.get()), family(b->right.get()));
+    } else if (const auto* l = e.as<gsp::Like>()) {
       const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
                                   : l->kind == gsp::LikeKind::ILike ? "~~*"
                                                                     : "~";
-      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo)
-        judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo) {
+        if (!l->any) judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+        else each_of(e, op, l->expr.get(), l->pattern.get());
+      }
     } else if (const auto* u = e.as<gsp::UnaryOp>()) {
-      const std::string_view op = u->op == gsp::UnaryOperator::Minus        ? "-"
-                                  : u->op == gsp::UnaryOperator::Plus       ? "+"
-                                  : u->op == gsp::UnaryOperator::BitwiseNot ? "~"
-                                                                            : "";
+      const std::string_view op = u->op == gsp::UnaryOperator::Minus             ? "-"
+                                  : u->op == gsp::UnaryOperator::Plus            ? "+"
+                                  : u->op == gsp::UnaryOperator::BitwiseNot      ? "~"
+                                  : u->op == gsp::UnaryOperator::PrefixFactorial ? "!!"
+                                  : u->op == gsp::UnaryOperator::SquareRoot      ? "|/"
+                                  : u->op == gsp::UnaryOperator::CubeRoot        ? "||/"
+                                  : u->op == gsp::UnaryOperator::Abs             ? "@"
+                                                                                 : "";
       if (!op.empty()) judge(e, op, family(u->expr.get()), 0);
+    } else if (const auto* in = e.as<gsp::InList>()) {
+      for (const auto& item : in->list) judge(e, "=", family(in->expr.get()), family(&item));
+    } else if (const auto* a = e.as<gsp::AnyAll>()) {
+      const std::string_view op =
+          a->op == gsp::BinaryOperator::Custom ? std::string_view(a->custom_op) : gsp::binary_operator_text(a->op);
+      each_of(e, unnamed(op), a->left.get(), a->right.get());
+    } else if (const auto* d = e.as<gsp::IsDistinctFrom>()) {
+      judge(e, "=", family(d->left.get()), family(d->right.get()));
+    } else if (const auto* c = e.as<gsp::Case>(); c && c->operand) {
+      for (const auto& w : c->whens) judge(e, "=", family(c->operand.get()), family(w.condition.get()));
+    } else if (const auto* bt = e.as<gsp::Between>()) {
+      judge(e, ">=", family(bt->expr.get()), family(bt->low.get()));
+      judge(e, "<=", family(bt->expr.get()), family(bt->high.get()));
     } else if (const auto* c = e.as<gsp::Cast>()) {
-      const std::uint8_t from = family(c->expr.get());
-      const std::string to = type_name(c->type);
+      std::uint8_t from = family(c->expr.get());
+      int arrays = 0;
+      const std::string to = type_name(c->type, &arrays);
+      // An array's cast casts each element; an array to a scalar or back is another question.
+      if (((from & Array) != 0) != (arrays > 0)) from = 0;
+      from &= static_cast<std::uint8_t>(~Array);
       if (from && std::any_of(std::begin(kNoBuiltinCasts), std::end(kNoBuiltinCasts), [&](const NoBuiltinCast& r) {
             return r.dialect == dialect_ && (r.from & from) && in_list(r.types, to);
           }))
@@ -445,8 +484,36 @@ class OperandFamilies final : public gsp::Visitor {
     std::string said = gsp::to_sql(e);
     if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
   }
+  // The operator against each element of `list`: an array or a parenthesised list (ANY, LIKE ANY).
+  void each_of(const gsp::Expr& e, std::string_view op, const gsp::Expr* left, const gsp::Expr* list) {
+    while (list && list->as<gsp::Nested>()) list = list->as<gsp::Nested>()->expr.get();
+    if (!list) return;
+    const std::vector<gsp::Expr>* items = nullptr;
+    if (const auto* arr = list->as<gsp::ArrayLiteral>()) items = &arr->items;
+    else if (const auto* t = list->as<gsp::Tuple>()) items = &t->items;
+    if (items) {
+      for (const auto& item : *items) judge(e, op, family(left), family(&item));
+      return;
+    }
+    const std::uint8_t whole = family(list);
+    if (whole & Array) judge(e, op, family(left), static_cast<std::uint8_t>(whole & ~Array));
+  }
+  // The operator of OPERATOR(op), written with no schema, is looked up as the bare operator.
+  static std::string_view unnamed(std::string_view op) {
+    if (op.size() < 10 || !base::ascii_iequals(op.substr(0, 8), "operator")) return op;
+    std::string_view inner = op.substr(8);
+    while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+    if (inner.empty() || inner.front() != '(' || inner.back() != ')' || inner.find('.') != std::string_view::npos)
+      return op;
+    inner = inner.substr(1, inner.size() - 2);
+    while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+    while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+    return inner;
+  }
   void judge(const gsp::Expr& e, std::string_view op, std::uint8_t left, std::uint8_t right) {
     if (!left || (right == 0) != (e.as<gsp::UnaryOp>() != nullptr)) return;
+    // An array's operators are the array's (|| appends, = compares whole arrays).
+    if ((left | right) & Array) return;
     if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& r) {
           return r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) &&
                  (right == 0 || (r.right & right)) && in_list(r.ops, op);
@@ -473,6 +540,24 @@ class OperandFamilies final : public gsp::Visitor {
   std::uint8_t family(const gsp::Expr* e) const {
     while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
     if (!e) return 0;
+    // A signed number is of the number's family.
+    if (const auto* u = e->as<gsp::UnaryOp>();
+        u && (u->op == gsp::UnaryOperator::Minus || u->op == gsp::UnaryOperator::Plus)) {
+      const gsp::Expr* inner = u->expr.get();
+      while (inner && inner->as<gsp::Nested>()) inner = inner->as<gsp::Nested>()->expr.get();
+      if (inner && inner->as<gsp::Value>() && inner->as<gsp::Value>()->kind == gsp::ValueKind::Number)
+        return family(inner);
+      return 0;
+    }
+    if (const auto* arr = e->as<gsp::ArrayLiteral>()) {
+      std::uint8_t each = 0;
+      for (const auto& item : arr->items) {
+        const std::uint8_t f = family(&item);
+        if (!f || (each && f != each)) return 0;
+        each = f;
+      }
+      return each ? static_cast<std::uint8_t>(each | Array) : 0;
+    }
     if (const auto* v = e->as<gsp::Value>()) {
       if (v->kind == gsp::ValueKind::Boolean) return Boolean;
       if (v->kind == gsp::ValueKind::String) return Quoted;
@@ -481,9 +566,11 @@ class OperandFamilies final : public gsp::Visitor {
       return 0;
     }
     if (const auto* c = e->as<gsp::Cast>()) {
-      const std::string to = type_name(c->type);
+      int arrays = 0;
+      const std::string to = type_name(c->type, &arrays);
       for (const auto& row : kOperandFamilies)
-        if (row.dialect == dialect_ && in_list(row.types, to)) return row.family;
+        if (row.dialect == dialect_ && in_list(row.types, to))
+          return arrays ? static_cast<std::uint8_t>(row.family | Array) : row.family;
     }
     return 0;
   }
