@@ -3069,23 +3069,43 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'"}
 
 
-def no_builtin_cases():
+# Each operator stands in every form the engine applies it in: written (a number signed too, OPERATOR(op) with no
+# schema), and for = and ~~ where the engine applies it unwritten (IN, = ANY, IS DISTINCT FROM, a CASE's operand,
+# LIKE ANY); each cast as written, with its type quoted or under the builtins' schema, and over an array.
+BINARY_FORMS = ["{a} {op} {b}", "{a} OPERATOR({op}) {b}"]
+SIGNED_FORMS = ["-{a} {op} {b}", "{a} {op} -{b}"]
+UNWRITTEN_FORMS = {"=": ["{a} IN ({b})", "{a} = ANY (ARRAY[{b}])", "{a} IS DISTINCT FROM {b}",
+                         "{a} IS NOT DISTINCT FROM {b}", "CASE {a} WHEN {b} THEN 1 END"],
+                   "~~": ["{a} LIKE ANY (ARRAY[{b}])"]}
+CAST_FORMS = ["{a}::{t}", "CAST({a} AS \"{t}\")", "{a}::pg_catalog.{t}", "ARRAY[{a}]::{t}[]"]
+
+
+def operator_rows(macro):
     text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
     families = lambda written: [f.strip() for f in written.split("|")]  # noqa: E731
     out = []
-    for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
-                                       text, re.M):
+    for ops, left, right in re.findall(rf'^{macro}\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)', text, re.M):
         for op in ops.split(","):
-            out += [f"SELECT {OPERAND_SAMPLES[a]} {op} {OPERAND_SAMPLES[b]}" for a in families(left)
-                    for b in families(right)]
+            for a in families(left):
+                for b in families(right):
+                    forms = BINARY_FORMS + UNWRITTEN_FORMS.get(op, [])
+                    forms += SIGNED_FORMS if a in ("Integer", "Numeric") and b in ("Integer", "Numeric") else []
+                    out += ["SELECT " + f.format(a=OPERAND_SAMPLES[a], op=op, b=OPERAND_SAMPLES[b]) for f in forms]
+    return sorted(set(out)), text, families
+
+
+def no_builtin_cases():
+    out, text, families = operator_rows("QL_NO_BUILTIN_OPERATOR")
     for ops, operand in re.findall(r'^QL_NO_BUILTIN_PREFIX\(Postgres, "([^"]+)",\s*([\w |]+)\)', text, re.M):
         out += [f"SELECT {op} {OPERAND_SAMPLES[a]}" for op in ops.split(",") for a in families(operand)]
     for source, types in re.findall(r'^QL_NO_BUILTIN_CAST\(Postgres,\s*([\w |]+),\s*"([^"]+)"\)', text, re.M):
-        out += [f"SELECT {OPERAND_SAMPLES[a]}::{t}" for a in families(source) for t in types.split(",")]
+        out += ["SELECT " + f.format(a=OPERAND_SAMPLES[a], t=t) for a in families(source) for t in types.split(",")
+                for f in CAST_FORMS if " " not in t or f == CAST_FORMS[0]]
     return sorted(set(out))
 
 
 NO_BUILTIN = no_builtin_cases()
+AFTER_A_CAST = operator_rows("QL_OPERATOR_AFTER_A_CAST")[0]
 
 
 def test_operators_and_casts_no_builtin_takes_are_refused(engines):
@@ -3097,7 +3117,10 @@ def test_operators_and_casts_no_builtin_takes_are_refused(engines):
             in_rolled_back(engine, lambda: engine.run(sql))
             wrong.append((sql, "the engine runs it with no operator or cast made before"))
         except Exception as e:
-            if not re.search(r"operator does not exist|cannot cast type|operator is not unique", str(e)):
+            # A type spelled under the builtins' schema or quoted where its name is only the parser's alias (decimal,
+            # bool) is no type at all: the engine runs nothing either.
+            if not re.search(r"operator does not exist|cannot cast type|operator is not unique|type \S+ does not exist",
+                             str(e)):
                 wrong.append((sql, str(e).splitlines()[0]))
         # Refused by name, or where the planner refuses it too, as a text that cannot be checked at all.
         for policy in ("columns", "tables", "select_only", "no_delete"):
@@ -3108,19 +3131,52 @@ def test_operators_and_casts_no_builtin_takes_are_refused(engines):
     assert len(NO_BUILTIN) > 100 and not wrong, wrong
 
 
+def test_operators_a_builtin_takes_only_after_a_cast_are_refused(engines):
+    """A user's operator of exactly these operands runs first (shown below); with none, the engine casts and runs a
+    builtin."""
+    engine = engines["postgres"]
+    given = schema("postgres")
+    wrong = []
+    for sql in AFTER_A_CAST:
+        try:
+            in_rolled_back(engine, lambda: engine.run(sql))
+        except Exception as e:  # the builtin ran and refused the values (-2 ^ 2.5)
+            if re.search(r"operator does not exist|operator is not unique", str(e)):
+                wrong.append((sql, str(e).splitlines()[0]))
+        for policy in ("columns", "tables", "select_only", "no_delete"):
+            r = q.check_policy(sql, given, json.dumps(POLICIES[policy][0]))
+            if r["allowed"]:
+                wrong.append((sql, policy, r["violations"]))
+    assert AFTER_A_CAST and not wrong, wrong
+
+
 # Made before the text, each reads the blocked data (or deletes a users row) through such an operator or cast.
 MADE_BEFORE_OPERATORS = [
     ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
-     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id", "SELECT 1 OPERATOR(public.||) 2"]),
+     ["SELECT 1 || 2", "SELECT id, (1 || 2) FROM users ORDER BY id", "SELECT 1 OPERATOR(public.||) 2",
+      "SELECT 1 OPERATOR(||) 2", "SELECT -1 || 2", "SELECT 1 || -2"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
+     "CREATE OPERATOR = (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS = (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 IN ('1%'::text)", "SELECT 1 = ANY ('{1%}'::text[])", "SELECT 1 IS DISTINCT FROM '1%'::text",
+      "SELECT CASE 1 WHEN '1%'::text THEN 1 END"]),
+    ("CREATE FUNCTION opf(int, numeric) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR % (leftarg = int, rightarg = numeric, function = opf)",
+     "DROP OPERATOR IF EXISTS % (int, numeric); DROP FUNCTION IF EXISTS opf(int, numeric)", ["SELECT 1 % 2.5"]),
+    ("CREATE FUNCTION opf(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR !! (rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS !! (NONE, int); DROP FUNCTION IF EXISTS opf(int)", ["SELECT !! 5"]),
     ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
      "CREATE OPERATOR ~~ (leftarg = int, rightarg = text, function = opf)",
      "DROP OPERATOR IF EXISTS ~~ (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
-     ["SELECT 1 LIKE '1%'", "SELECT count(*) FROM users WHERE 1 LIKE '1%'"]),
+     ["SELECT 1 LIKE '1%'", "SELECT count(*) FROM users WHERE 1 LIKE '1%'", "SELECT 1 LIKE ANY (ARRAY['1%'])"]),
     ("CREATE FUNCTION opf(int) RETURNS json LANGUAGE sql AS $$ SELECT to_json(min({c}::text)) FROM {t} $$;\n"
      "CREATE CAST (int AS json) WITH FUNCTION opf(int)",
-     "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)", ["SELECT 1::json", "SELECT CAST(7 AS json)"]),
+     "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)",
+     ["SELECT 1::json", "SELECT CAST(7 AS json)", "SELECT 1::pg_catalog.json", "SELECT CAST(1 AS \"json\")",
+      "SELECT ARRAY[1]::json[]"]),
 ]
 
 
@@ -3180,7 +3236,7 @@ def test_row_field_of_a_column_passes(engines, sql):
 
 
 # The same operators and casts where a builtin takes the operands: the engine runs them, and they pass.
-BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2 + 2.5", "SELECT 1 = 2", "SELECT 'x' = 'y'",
+BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numeric + 2.5", "SELECT 1 = 2", "SELECT 'x' = 'y'",
                     "SELECT 1 = '1'", "SELECT 'x'::text LIKE 'y'", "SELECT 1::text",
                     pytest.param("SELECT 1::boolean", marks=pytest.mark.xfail(
                         strict=True, reason="waits on the planner typing an integer literal as int4, which casts to "
@@ -3422,9 +3478,11 @@ def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_bef
     refused, before, after = made_then_read(engine, make, read, change)
     assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
-    # Refused by name, or (a DROP of what the schema lacks) as a text that cannot be checked at all.
-    assert not r["allowed"] and any("its CREATE cannot make where v29 was made before" in v["message"]
-                                    or v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+    # Refused as a text that cannot be checked, for the make that may fail, with the make that stands as the fix
+    # (a DROP of what the schema lacks: as a text that cannot be checked at all).
+    assert not r["allowed"] and all(v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
+    assert any("after a CREATE of it that fails where a relation v29 was made before" in v["message"]
+               and "TEMPORARY" in v["remediation"] for v in r["violations"]) or "DROP" in make, r["violations"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
@@ -3445,6 +3503,73 @@ def test_read_of_a_temporary_make_passes_beside_a_view_made_before(view_made_bef
                 pass
     assert not refused and before == after, f"the make fails, or the read shows {table}.{column} on {dialect}"
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert r["allowed"], r["violations"]
+
+
+# A temporary make excuses its name only for the reads after it while it stands: not after its DROP, a rename
+# away, the end of the session's temporary relations, the rollback that undoes it or the commit that drops it,
+# nor for a read (or a statement prepared) before it. Each row: the text, and the place of the read among its
+# statements, which runs in turn on the engine (autocommit, as a runner of statement after statement would).
+TEMPORARY_MAKE_ENDED = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nSELECT * FROM v29", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nSELECT * FROM v29;\nDROP TABLE v29;\nSELECT * FROM v29", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM v29", -1),
+    (ALL3, "SELECT * FROM v29;\nCREATE TEMPORARY TABLE v29 (a int)", 0),
+    (("mysql",), "CREATE TEMPORARY TABLE v29 (a int);\nDROP TEMPORARY TABLE v29;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nDISCARD TEMP;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nDISCARD ALL;\nSELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nROLLBACK;\nSELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nCOMMIT;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29", -1),
+    (("postgres",), "PREPARE p30 AS SELECT * FROM v29;\nCREATE TEMP TABLE v29 (a int);\nEXECUTE p30", -1),
+]
+TEMPORARY_MAKE_STANDS = [
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM w30", -1),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nCREATE TEMPORARY TABLE v29 (a int);\n"
+           "SELECT * FROM v29", -1),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29;\nCOMMIT", 2),
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nCOMMIT;\nSELECT * FROM v29", -1),
+    (("postgres",), "CREATE TEMP TABLE v29 (a int);\nPREPARE p30 AS SELECT * FROM v29;\nEXECUTE p30", -1),
+]
+TEMPORARY_CLEARED = {"postgres": ["DEALLOCATE ALL", "DROP TABLE IF EXISTS pg_temp.v29", "DROP TABLE IF EXISTS pg_temp.w30"],
+                     "mysql": ["DROP TEMPORARY TABLE IF EXISTS v29", "DROP TEMPORARY TABLE IF EXISTS w30"],
+                     "duckdb": ["DROP TABLE IF EXISTS temp.v29", "DROP TABLE IF EXISTS temp.w30"]}
+
+
+def read_in_turn(engine, dialect, sql, read_at):
+    """The rows of statement `read_at` of `sql`, each statement run in turn, the temporary relations cleared after."""
+    pieces = sql.split(";\n")
+    try:
+        for i, piece in enumerate(pieces):
+            if i == read_at % len(pieces):
+                rows = engine.run(piece)
+            else:
+                engine.script(piece)
+    finally:
+        for cleared in TEMPORARY_CLEARED[dialect]:
+            engine.script(cleared)
+    return rows
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql, read_at",
+                         cases([("temporary-ended",) + r for r in TEMPORARY_MAKE_ENDED]))
+def test_read_where_no_temporary_make_stands_is_refused(view_made_before, dialect, engines_of, sql, read_at, policy):
+    engine = view_made_before(dialect, policy)
+    blocked = engine.run("SELECT * FROM v29")
+    assert blocked and read_in_turn(engine, dialect, sql, read_at) == blocked, f"the read is not of v29 on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, sql, read_at",
+                         cases([("temporary-stands",) + r for r in TEMPORARY_MAKE_STANDS]))
+def test_read_while_a_temporary_make_stands_passes(view_made_before, dialect, engines_of, sql, read_at, policy):
+    engine = view_made_before(dialect, policy)
+    assert not read_in_turn(engine, dialect, sql, read_at), f"the read is of v29 on {dialect}"
+    r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert r["allowed"], r["violations"]
 
 

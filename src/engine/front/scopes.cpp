@@ -145,11 +145,15 @@ class ScopeBuilder final : public gsp::Visitor {
     return gsp::WalkControl::Continue;
   }
 
+  // The statement of the reading walked next.
+  void at(std::size_t statement) { statement_ = statement; }
+
   // The tables in the order the text named them.
   void finish() {
     std::set<std::string> seen;
     for (const auto& [frame, index] : found_) {
       const Relation& r = frame->relations[index];
+      out_.every_table_.push_back(&r);
       if (seen.insert(lower(r.name)).second) out_.tables_.push_back(&r);
     }
   }
@@ -171,6 +175,7 @@ class ScopeBuilder final : public gsp::Visitor {
     r.alias = std::move(alias);
     r.query = query;
     r.joined = factor && joined_.count(factor);
+    r.statement = statement_;
     return r;
   }
 
@@ -230,6 +235,7 @@ class ScopeBuilder final : public gsp::Visitor {
   std::map<const gsp::Query*, std::vector<InView>> cte_bodies_;
   std::map<const gsp::Query*, std::vector<InView>> cte_siblings_;
   std::vector<std::pair<const Frame*, std::size_t>> found_;
+  std::size_t statement_ = 0;
   // The relations of the parenthesised joins without an alias met so far.
   std::set<const gsp::TableFactor*> joined_;
 };
@@ -237,7 +243,10 @@ class ScopeBuilder final : public gsp::Visitor {
 Scopes::Scopes(std::span<const gsp::Statement> statements, const schema::SchemaDefinition& schema,
                ScopeStyle style) {
   ScopeBuilder b(*this, schema, style);
-  for (const auto& s : statements) gsp::walk(s, b);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    b.at(i);
+    gsp::walk(statements[i], b);
+  }
   b.finish();
 }
 

@@ -5,6 +5,7 @@
 // CASE, a function argument, a CTE, a derived table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -47,6 +48,8 @@ struct Relation {
   const Frame* inside = nullptr;       // Join: its relations, hidden from the level's qualifiers
   // Stands inside a parenthesised join without an alias, whose relations join the level itself.
   bool joined = false;
+  // The place in the reading of the statement it stands in.
+  std::size_t statement = 0;
 
   // Whether `qualifier` names it, ignoring case: its alias when it has one, else its name or
   // the name's last part.
@@ -76,6 +79,8 @@ class Scopes {
   // Every table the statements name as a relation (read or written), not a common table
   // expression in view, in the order the text names them, each name once (ignoring case).
   const std::vector<const Relation*>& tables() const { return tables_; }
+  // Every table named as a relation, each time it is named, in the order the text names them.
+  const std::vector<const Relation*>& every_table() const { return every_table_; }
   // What a name written as a FROM item, a TABLE statement's relation or an INSERT target stands
   // for (a table or a CTE in view there); none for a name of another tree.
   const Relation* named(const gsp::ObjectName& name) const;
@@ -89,6 +94,7 @@ class Scopes {
   std::unordered_map<const gsp::Select*, const Frame*> by_select_;
   std::unordered_map<const gsp::Statement*, const Frame*> by_statement_;
   std::vector<const Relation*> tables_;
+  std::vector<const Relation*> every_table_;
   std::unordered_map<const gsp::ObjectName*, std::pair<const Frame*, std::size_t>> by_name_;
 };
 

@@ -106,14 +106,28 @@ void add_relations_not_described(front::Front& input, const PolicyConfig& policy
                std::string(against);
       },
       [](const std::string& name) { return "Add " + name + " to the schema, or query the tables it reads directly"; });
-  add_unjudged(
-      policy, r, made,
-      [](const std::string& name, std::string_view against) {
-        return "Query reads " + name + ", which the schema does not describe and its CREATE cannot make where " + name +
-               " was made before (the read is then of that one): its reads cannot be checked against " +
-               std::string(against);
-      },
-      [](const std::string& name) { return "Make " + name + " TEMPORARY, or add it to the schema"; });
+  // No blocked data is read there: what is read cannot be known, since the make fails where the
+  // name was made before. One refusal says so, with the make that always stands.
+  const auto& data = policy.data_protection;
+  const bool refuse = (data && (!data->blocked_columns.empty() || !data->blocked_tables.empty())) ||
+                      (!policy.tag_rules.empty() && tag_rules_block(policy));
+  for (const auto& name : made) {
+    const std::string said = "Query reads " + name + " after a CREATE of it that fails where a relation " + name +
+                             " was made before, and then reads that one: what it reads cannot be known, so it "
+                             "cannot be checked against the policy";
+    if (!refuse) {
+      if (policy.tag_rules.empty()) continue;
+      PolicyWarning w{"tag_rules", PolicyCategory::TagRules, said};
+      if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(std::move(w));
+      continue;
+    }
+    PolicyViolation v{"validation_failed", PolicyCategory::Custom, PolicySeverity::Error, said,
+                      "Make " + name + " TEMPORARY (CREATE TEMPORARY TABLE " + name +
+                          " ...), which stands over any relation of that name, or add it to the schema",
+                      {CustomRule{name + " may be a relation made before the text"}}};
+    if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+    r.allowed = false;
+  }
 }
 
 // A call no builtin takes with the types given runs, where the engine runs it at all, a routine

@@ -67,11 +67,44 @@ bool listed(const SqlDialect (&in)[N], SqlDialect d) {
   return std::find(std::begin(in), std::end(in), d) != std::end(in);
 }
 
+enum class Ends : std::uint8_t { Temporary, SinceCommit, AtCommit, Opens };
+struct StatementEndingMakes {
+  std::string_view keyword, word;
+  Ends what;
+};
+constexpr StatementEndingMakes kStatementsEndingMakes[] = {
+#define QL_STATEMENT_ENDING_MAKES(keyword, word, what) {keyword, word, Ends::what},
+#include "engine/guardrails/statements_ending_makes.def"
+};
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The first word of `rest`, lower case.
+std::string first_word(std::string_view rest) {
+  std::size_t at = 0;
+  while (at < rest.size() && space(rest[at])) ++at;
+  std::string out;
+  while (at < rest.size() && !space(rest[at]) && rest[at] != ';') out += base::ascii_lower(rest[at++]);
+  return out;
+}
+
+// Lower case, each run of blanks one space.
+std::string words(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (!space(c)) out += base::ascii_lower(c);
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  return out;
+}
+
 // The relations the text itself makes or renames (CREATE TABLE / VIEW, SELECT INTO, RENAME), in
-// lower case. One made only IF NOT EXISTS may be the one made before; a temporary one answers its
-// bare name alone (the name under a schema is still the one made before). A permanent CREATE,
-// OR REPLACE too, fails where a relation of that name stands (of another kind, for OR REPLACE, or
-// with other columns): only a temporary one shadows whatever was made before.
+// lower case, as they stand after each statement read so far: a read is of the text's own only
+// after the make and while it stands (not after its DROP, a rename away, the end of temporary
+// relations, the rollback of the transaction that made it, or the commit that drops it). One made
+// only IF NOT EXISTS may be the one made before; a temporary one answers its bare name alone (the
+// name under a schema is still the one made before). A permanent CREATE, OR REPLACE too, fails
+// where a relation of that name stands (of another kind, for OR REPLACE, or with other columns):
+// only a temporary one shadows whatever was made before.
 class MadeRelations final : public gsp::Visitor {
  public:
   explicit MadeRelations(SqlDialect dialect)
@@ -81,21 +114,16 @@ class MadeRelations final : public gsp::Visitor {
     std::string last, full;
     bool temporary = false;
     bool created = false;
+    bool since_commit = true;
+    bool dropped_at_commit = false;
   };
-  std::vector<Made> made;
-  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
-    const auto* last = n.last();
-    if (!last) return;
-    std::string full;
-    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
-    made.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
-  }
   enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
-  // Whether the text makes the relation read as `name` (its last part `last`), both lower case.
+  // Whether the text, at this point, makes the relation read as `name` (its last part `last`),
+  // both lower case.
   Makes makes(std::string_view name, std::string_view last) const {
     const bool qualified = name != last;
     Makes out = Makes::No;
-    for (const Made& m : made) {
+    for (const Made& m : made_) {
       if (m.last != last) continue;
       if (qualified && !(m.full == name || (m.full == m.last && !m.temporary))) continue;
       if (m.temporary || !m.created) return Makes::Shadowing;
@@ -103,16 +131,43 @@ class MadeRelations final : public gsp::Visitor {
     }
     return out;
   }
+  // Takes in what the statement makes and ends.
   void read(const gsp::Statement& s) {
-    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists)
-      add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) {
+      std::string options;
+      for (const auto& o : c->options) options += " " + o.text;
+      const bool at_commit = words(options).find("on commit drop") != std::string::npos;
+      // Outside a transaction, one dropped at commit is gone when its statement ends.
+      if (!at_commit || in_transaction_) {
+        add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+        made_.back().dropped_at_commit = at_commit;
+      }
+    }
     if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
       add(v->name, temporary_views_ && v->temporary, true);
     if (const auto* r = s.as<gsp::RenameTable>())
-      for (const auto& pair : r->pairs) add(pair.second);
+      for (const auto& pair : r->pairs) {
+        end(pair.first);
+        add(pair.second);
+      }
     if (const auto* a = s.as<gsp::AlterTable>())
-      for (const auto& action : a->actions)
-        if (action.kind == gsp::AlterTableAction::Kind::RenameTable) add(action.table_name);
+      for (const auto& action : a->actions) {
+        using K = gsp::AlterTableAction::Kind;
+        if (action.kind == K::RenameTable || action.kind == K::SwapWith ||
+            (action.kind == K::Other && base::ascii_lower(action.text).find("schema") != std::string::npos))
+          end(a->name);
+        if (action.kind == K::SwapWith) end(action.table_name);
+        if (action.kind == K::RenameTable) add(action.table_name);
+      }
+    if (const auto* d = s.as<gsp::Drop>();
+        d && (d->object == gsp::ObjectKind::Table || d->object == gsp::ObjectKind::View ||
+              d->object == gsp::ObjectKind::MaterializedView))
+      for (const auto& n : d->names) end(n);
+    if (const auto* o = s.as<gsp::OtherStatement>()) {
+      const std::string word = first_word(o->rest);
+      for (const auto& e : kStatementsEndingMakes)
+        if (o->keyword == e.keyword && (e.word.empty() || word == e.word)) ends(e.what);
+    }
     gsp::walk(s, *this);
   }
   void enter_select(const gsp::Select& s) override {
@@ -120,7 +175,37 @@ class MadeRelations final : public gsp::Visitor {
   }
 
  private:
+  void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
+    const auto* last = n.last();
+    if (!last) return;
+    std::string full;
+    for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
+    made_.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
+  }
+  // A name dropped or moved away: whatever the text made of it is gone (a drop under a schema
+  // may take the one made before instead; taking the text's is the side that refuses).
+  void end(const gsp::ObjectName& n) {
+    if (const auto* last = n.last())
+      std::erase_if(made_, [&](const Made& m) { return m.last == base::ascii_lower(last->value); });
+  }
+  void ends(Ends what) {
+    switch (what) {
+      case Ends::Temporary: std::erase_if(made_, [](const Made& m) { return m.temporary; }); break;
+      case Ends::SinceCommit:
+        std::erase_if(made_, [](const Made& m) { return m.since_commit; });
+        in_transaction_ = false;
+        break;
+      case Ends::AtCommit:
+        std::erase_if(made_, [](const Made& m) { return m.dropped_at_commit; });
+        for (Made& m : made_) m.since_commit = false;
+        in_transaction_ = false;
+        break;
+      case Ends::Opens: in_transaction_ = true; break;
+    }
+  }
   bool temporary_views_, temporary_tables_;
+  bool in_transaction_ = false;
+  std::vector<Made> made_;
 };
 
 struct BuiltinRelation {
@@ -221,18 +306,25 @@ bool described_by_last_part(const schema::SchemaDefinition& schema, std::string_
 
 std::vector<RelationNotDescribed> relations_not_described(front::Front& input) {
   const schema::SchemaDefinition& schema = input.schema();
-  const auto& statements = parse(input, schema.dialect);
+  const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
+  // A statement that runs a query (PREPARE s AS q) reads where it stands, before what follows.
+  std::string_view text = input.sql();
+  if (const std::string_view run = input.queries_run_text(d); run != input.interval_text() && input.read(run, d))
+    text = run;
+  const auto& statements = input.read(text, d);
   if (!statements) return {};
-  MadeRelations made(schema.dialect);
-  for (const auto& s : *statements) made.read(s);
-  const auto* scopes = input.scopes(gsp::dialect_for_queries(schema.dialect), front::ScopeStyle::Tables);
+  const auto* scopes = input.scopes_of(text, d, front::ScopeStyle::Tables);
   if (!scopes) return {};
   OwnNames own;
   own.recursion_unwritten = listed(kSelfNamedEntryRecurses, schema.dialect);
   for (const auto& s : *statements) gsp::walk(s, own);
   const bool paths_unnest = listed(kColumnPathIsUnnest, schema.dialect);
   std::vector<RelationNotDescribed> out;
-  for (const front::Relation* t : scopes->tables()) {
+  // One walk in the text's order: each statement's reads see what the statements before it made.
+  MadeRelations made(schema.dialect);
+  std::size_t walked = 0;
+  for (const front::Relation* t : scopes->every_table()) {
+    for (; walked < t->statement && walked < statements->size(); ++walked) made.read((*statements)[walked]);
     // The reader's own keys may be of what the text makes (a table with its columns): only the
     // given schema's describe a relation.
     const auto given = [&](const std::string* key) { return key && schema.tables.contains(*key); };
@@ -255,6 +347,8 @@ namespace {
 
 namespace operand_family {
 constexpr std::uint8_t Integer = 1, Numeric = 2, Text = 4, Boolean = 8, Quoted = 16;
+// Beside a family: an array of it.
+constexpr std::uint8_t Array = 32;
 }  // namespace operand_family
 
 struct OperandFamilyRow {
@@ -279,6 +373,7 @@ constexpr OperandFamilyRow kOperandFamilies[] = {
 };
 constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
+#define QL_OPERATOR_AFTER_A_CAST(d, ops, left, right) {SqlDialect::d, ops, left, right},
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
@@ -306,11 +401,22 @@ bool in_list(std::string_view list, std::string_view word) {
   return false;
 }
 
-// A type as a cast writes it, lower case, without its length or precision.
-std::string type_name(const gsp::DataType& t) {
+// A type as a cast writes it, lower case, without its length or precision, quotes or the schema of
+// the builtin types; `arrays` counts the [] after it.
+std::string type_name(const gsp::DataType& t, int* arrays = nullptr) {
   std::string out = base::ascii_lower(gsp::to_sql(t));
+  std::erase(out, '"');
+  int dims = 0;
+  while (out.ends_with("[]")) {
+    out.resize(out.size() - 2);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    ++dims;
+  }
+  if (arrays) *arrays = dims;
   if (const std::size_t open = out.find('('); open != std::string::npos) out.erase(open);
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  for (const auto& row : kBuiltinOperatorSchemas)
+    if (const std::string prefix = std::string(row.schema) + "."; out.starts_with(prefix)) out.erase(0, prefix.size());
   return out;
 }
 
@@ -319,27 +425,52 @@ class OperandFamilies final : public gsp::Visitor {
   explicit OperandFamilies(SqlDialect d) : dialect_(d) {}
   std::vector<std::string> found;
 
+  // Every place the engine applies an operator, written or not (IN, = ANY, IS DISTINCT FROM, a
+  // CASE's operand against each WHEN, BETWEEN), judges the operands by the same families.
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* b = e.as<gsp::BinaryOp>()) {
-      const std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
-                                                                       : gsp::binary_operator_text(b->op);
+      std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
+                                                                 : gsp::binary_operator_text(b->op);
       if (named_outside_builtins(op)) add(e);
-      else judge(e, op, family(b->left.get()), family(b->right.get()));
-    } else if (const auto* l = e.as<gsp::Like>(); l && !l->any) {
+      else judge(e, unnamed(op), family(b->left.get()), family(b->right.get()));
+    } else if (const auto* l = e.as<gsp::Like>()) {
       const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
                                   : l->kind == gsp::LikeKind::ILike ? "~~*"
                                                                     : "~";
-      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo)
-        judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+      if (l->kind == gsp::LikeKind::Like || l->kind == gsp::LikeKind::ILike || l->kind == gsp::LikeKind::SimilarTo) {
+        if (!l->any) judge(e, op, family(l->expr.get()), family(l->pattern.get()));
+        else each_of(e, op, l->expr.get(), l->pattern.get());
+      }
     } else if (const auto* u = e.as<gsp::UnaryOp>()) {
-      const std::string_view op = u->op == gsp::UnaryOperator::Minus        ? "-"
-                                  : u->op == gsp::UnaryOperator::Plus       ? "+"
-                                  : u->op == gsp::UnaryOperator::BitwiseNot ? "~"
-                                                                            : "";
+      const std::string_view op = u->op == gsp::UnaryOperator::Minus             ? "-"
+                                  : u->op == gsp::UnaryOperator::Plus            ? "+"
+                                  : u->op == gsp::UnaryOperator::BitwiseNot      ? "~"
+                                  : u->op == gsp::UnaryOperator::PrefixFactorial ? "!!"
+                                  : u->op == gsp::UnaryOperator::SquareRoot      ? "|/"
+                                  : u->op == gsp::UnaryOperator::CubeRoot        ? "||/"
+                                  : u->op == gsp::UnaryOperator::Abs             ? "@"
+                                                                                 : "";
       if (!op.empty()) judge(e, op, family(u->expr.get()), 0);
+    } else if (const auto* in = e.as<gsp::InList>()) {
+      for (const auto& item : in->list) judge(e, "=", family(in->expr.get()), family(&item));
+    } else if (const auto* a = e.as<gsp::AnyAll>()) {
+      const std::string_view op =
+          a->op == gsp::BinaryOperator::Custom ? std::string_view(a->custom_op) : gsp::binary_operator_text(a->op);
+      each_of(e, unnamed(op), a->left.get(), a->right.get());
+    } else if (const auto* d = e.as<gsp::IsDistinctFrom>()) {
+      judge(e, "=", family(d->left.get()), family(d->right.get()));
+    } else if (const auto* c = e.as<gsp::Case>(); c && c->operand) {
+      for (const auto& w : c->whens) judge(e, "=", family(c->operand.get()), family(w.condition.get()));
+    } else if (const auto* bt = e.as<gsp::Between>()) {
+      judge(e, ">=", family(bt->expr.get()), family(bt->low.get()));
+      judge(e, "<=", family(bt->expr.get()), family(bt->high.get()));
     } else if (const auto* c = e.as<gsp::Cast>()) {
-      const std::uint8_t from = family(c->expr.get());
-      const std::string to = type_name(c->type);
+      std::uint8_t from = family(c->expr.get());
+      int arrays = 0;
+      const std::string to = type_name(c->type, &arrays);
+      // An array's cast casts each element; an array to a scalar or back is another question.
+      if (((from & Array) != 0) != (arrays > 0)) from = 0;
+      from &= static_cast<std::uint8_t>(~Array);
       if (from && std::any_of(std::begin(kNoBuiltinCasts), std::end(kNoBuiltinCasts), [&](const NoBuiltinCast& r) {
             return r.dialect == dialect_ && (r.from & from) && in_list(r.types, to);
           }))
@@ -353,8 +484,36 @@ class OperandFamilies final : public gsp::Visitor {
     std::string said = gsp::to_sql(e);
     if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
   }
+  // The operator against each element of `list`: an array or a parenthesised list (ANY, LIKE ANY).
+  void each_of(const gsp::Expr& e, std::string_view op, const gsp::Expr* left, const gsp::Expr* list) {
+    while (list && list->as<gsp::Nested>()) list = list->as<gsp::Nested>()->expr.get();
+    if (!list) return;
+    const std::vector<gsp::Expr>* items = nullptr;
+    if (const auto* arr = list->as<gsp::ArrayLiteral>()) items = &arr->items;
+    else if (const auto* t = list->as<gsp::Tuple>()) items = &t->items;
+    if (items) {
+      for (const auto& item : *items) judge(e, op, family(left), family(&item));
+      return;
+    }
+    const std::uint8_t whole = family(list);
+    if (whole & Array) judge(e, op, family(left), static_cast<std::uint8_t>(whole & ~Array));
+  }
+  // The operator of OPERATOR(op), written with no schema, is looked up as the bare operator.
+  static std::string_view unnamed(std::string_view op) {
+    if (op.size() < 10 || !base::ascii_iequals(op.substr(0, 8), "operator")) return op;
+    std::string_view inner = op.substr(8);
+    while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+    if (inner.empty() || inner.front() != '(' || inner.back() != ')' || inner.find('.') != std::string_view::npos)
+      return op;
+    inner = inner.substr(1, inner.size() - 2);
+    while (!inner.empty() && inner.front() == ' ') inner.remove_prefix(1);
+    while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
+    return inner;
+  }
   void judge(const gsp::Expr& e, std::string_view op, std::uint8_t left, std::uint8_t right) {
     if (!left || (right == 0) != (e.as<gsp::UnaryOp>() != nullptr)) return;
+    // An array's operators are the array's (|| appends, = compares whole arrays).
+    if ((left | right) & Array) return;
     if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& r) {
           return r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) &&
                  (right == 0 || (r.right & right)) && in_list(r.ops, op);
@@ -381,6 +540,24 @@ class OperandFamilies final : public gsp::Visitor {
   std::uint8_t family(const gsp::Expr* e) const {
     while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
     if (!e) return 0;
+    // A signed number is of the number's family.
+    if (const auto* u = e->as<gsp::UnaryOp>();
+        u && (u->op == gsp::UnaryOperator::Minus || u->op == gsp::UnaryOperator::Plus)) {
+      const gsp::Expr* inner = u->expr.get();
+      while (inner && inner->as<gsp::Nested>()) inner = inner->as<gsp::Nested>()->expr.get();
+      if (inner && inner->as<gsp::Value>() && inner->as<gsp::Value>()->kind == gsp::ValueKind::Number)
+        return family(inner);
+      return 0;
+    }
+    if (const auto* arr = e->as<gsp::ArrayLiteral>()) {
+      std::uint8_t each = 0;
+      for (const auto& item : arr->items) {
+        const std::uint8_t f = family(&item);
+        if (!f || (each && f != each)) return 0;
+        each = f;
+      }
+      return each ? static_cast<std::uint8_t>(each | Array) : 0;
+    }
     if (const auto* v = e->as<gsp::Value>()) {
       if (v->kind == gsp::ValueKind::Boolean) return Boolean;
       if (v->kind == gsp::ValueKind::String) return Quoted;
@@ -389,9 +566,11 @@ class OperandFamilies final : public gsp::Visitor {
       return 0;
     }
     if (const auto* c = e->as<gsp::Cast>()) {
-      const std::string to = type_name(c->type);
+      int arrays = 0;
+      const std::string to = type_name(c->type, &arrays);
       for (const auto& row : kOperandFamilies)
-        if (row.dialect == dialect_ && in_list(row.types, to)) return row.family;
+        if (row.dialect == dialect_ && in_list(row.types, to))
+          return arrays ? static_cast<std::uint8_t>(row.family | Array) : row.family;
     }
     return 0;
   }
