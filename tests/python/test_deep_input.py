@@ -345,14 +345,20 @@ NESTED_UNSIGNED = {
     "cast": "CAST({} AS UNSIGNED)",
     "greatest": "GREATEST(CAST({} AS UNSIGNED), b)",
     "plus-one": "CAST({} + 1 AS UNSIGNED)",
+    "divided": "CAST(CAST({} AS UNSIGNED) DIV 2 AS UNSIGNED)",
+    # A choice of an unsigned and a signed value: the signed one is bounded below at 0, the nest kept once.
+    "mixed-case": "CAST(CASE WHEN b > 0 THEN CAST({} AS UNSIGNED) ELSE b END AS UNSIGNED)",
+    "mixed-if": "CAST(IF(b > 0, CAST({} AS UNSIGNED), b - 1) AS UNSIGNED)",
 }
+# Levels that stay within the parser's nesting limit, for shapes that open more than one a level.
+NESTED_UNSIGNED_LEVELS = {"divided": 200, "mixed-case": 200, "mixed-if": 200}
 
 
 @pytest.mark.parametrize("target", ["postgres", "duckdb"])
 @pytest.mark.parametrize("shape", list(NESTED_UNSIGNED))
 def test_nested_unsigned_casts_name_their_operand_once(shape, target):
     sizes = []
-    for n in (10, 400):
+    for n in (10, NESTED_UNSIGNED_LEVELS.get(shape, 400)):
         e = "a"
         for _ in range(n):
             e = NESTED_UNSIGNED[shape].format(e)
@@ -362,8 +368,8 @@ def test_nested_unsigned_casts_name_their_operand_once(shape, target):
         sizes.append((len(sql), len(r["transpiled_sql"][0])))
     # The column's own reading (a text or a number) is written once, at the innermost level; each level
     # above adds a bounded text of its own.
-    (read_10, out_10), (read_400, out_400) = sizes
-    assert out_400 - out_10 <= 4 * (read_400 - read_10), sizes
+    (read_10, out_10), (read_deep, out_deep) = sizes
+    assert out_deep - out_10 <= 4 * (read_deep - read_10), sizes
 
 
 CAPPED_TRANSPILE = r"""

@@ -6,7 +6,7 @@ import quorlane_core as q
 from engines.cases import ENGINES
 from engines.families import (DOCUMENTED_DECIMAL_CAST, DOCUMENTED_DOUBLE_CAST, DOCUMENTED_DOUBLE_ROUND, DOCUMENTED_NULLS,
                                DOCUMENTED_NUMBER_TRUTH, DOCUMENTED_TEXT_BOOLEAN, DOCUMENTED_TEXT_INTEGER, text_integer_readings,
-                               DOCUMENTED_BLANK_ZERO, DOCUMENTED_TRY_INTEGER, try_integer_readings, REFUSALS, array_text_refusals, dividend_remainder_refusals, empty_match_refusals,
+                               DOCUMENTED_BLANK_ZERO, DOCUMENTED_TRY_INTEGER, try_integer_readings, REFUSALS, array_text_refusals, round_digit_refusals, dividend_remainder_refusals, empty_match_refusals,
                                float_text_refusals, json_refusals, load_facts, load_family_cases, reach_refusals,
                                documented_ties, full_join_order_refusals, safe_cast_refusals, star_refusals,
                                with_ties_refusals, window_distinct_refusals, json_key_refusals, percent_limit_refusals,
@@ -68,7 +68,7 @@ TARGET_REFUSALS = (star_refusals(FACTS) + safe_cast_refusals(FACTS) + empty_matc
                    reach_refusals(FACTS) + float_text_refusals(FACTS) + full_join_order_refusals(FACTS) +
                    with_ties_refusals(FACTS) + window_distinct_refusals(FACTS) + json_key_refusals(FACTS) + percent_limit_refusals(FACTS) +
                    unsigned_text_refusals(FACTS) + bignumeric_refusals(FACTS) + change_with_refusals(FACTS) +
-                   distinct_aggregate_refusals(FACTS))
+                   distinct_aggregate_refusals(FACTS) + round_digit_refusals(FACTS))
 
 
 @pytest.mark.parametrize("source, target, sql, name", TARGET_REFUSALS,

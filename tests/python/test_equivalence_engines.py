@@ -1057,3 +1057,62 @@ def test_count_of_an_items_star(request, engine, left, right):
     r = q.check_equivalence(left, right, schema, eng.dialect)
     assert r["decidable"] is True, r["validation_errors"]
     assert r["equivalent"] is same, (same, r["differences"])
+
+
+# Each bare ? is a parameter of its own, bound by its place: two of them are two values, so no rule may read
+# them as one (a CASE test repeated, a conjunct or disjunct twice, a contradiction, IN and BETWEEN lists,
+# operands compared with themselves), and the texts' k-th ones still meet. `same`: whether the rows agree under
+# every binding of the same values in order. Each pair is also checked with $1 for every ?: one value, where
+# those rules hold.
+POSITIONAL = [
+    ("SELECT id, CASE WHEN amount > ? THEN 1 WHEN amount > ? THEN 2 ELSE 3 END AS x FROM orders",
+     "SELECT id, CASE WHEN amount > ? THEN 1 ELSE 3 END AS x FROM orders", False),
+    ("SELECT id, CASE WHEN amount > ? THEN 1 WHEN status = 'open' THEN 4 WHEN amount > ? THEN 2 ELSE 3 END AS x "
+     "FROM orders", "SELECT id, CASE WHEN amount > ? THEN 1 WHEN status = 'open' THEN 4 ELSE 3 END AS x FROM orders",
+     False),
+    ("SELECT id, CASE WHEN amount > ? THEN 1 ELSE CASE WHEN amount > ? THEN 2 ELSE 3 END END AS x FROM orders",
+     "SELECT id, CASE WHEN amount > ? THEN 1 ELSE 3 END AS x FROM orders", False),
+    ("SELECT id FROM orders WHERE CASE WHEN amount > ? THEN customer_id > 2 WHEN amount > ? THEN customer_id < 2 "
+     "ELSE FALSE END", "SELECT id FROM orders WHERE CASE WHEN amount > ? THEN customer_id > 2 ELSE FALSE END", False),
+    ("SELECT id FROM orders WHERE amount > ? AND amount > ?", "SELECT id FROM orders WHERE amount > ?", False),
+    ("SELECT id FROM orders WHERE amount = ? OR amount = ?", "SELECT id FROM orders WHERE amount = ?", False),
+    ("SELECT id FROM orders WHERE amount = ? AND amount <> ?", "SELECT id FROM orders WHERE 1 = 0", False),
+    ("SELECT id FROM orders WHERE amount + ? IS DISTINCT FROM amount + ?", "SELECT id FROM orders WHERE 1 = 0", False),
+    ("SELECT id FROM orders WHERE amount IN (?, ?)", "SELECT id FROM orders WHERE amount = ?", False),
+    ("SELECT id FROM orders WHERE amount IN (?, ?) AND amount IN (?, ?)",
+     "SELECT id FROM orders WHERE amount IN (?, ?)", False),
+    ("SELECT id FROM orders WHERE amount BETWEEN ? AND ?", "SELECT id FROM orders WHERE amount = ?", False),
+    ("SELECT id, GREATEST(amount, ?, ?) AS x FROM orders", "SELECT id, GREATEST(amount, ?) AS x FROM orders", False),
+    ("SELECT id FROM orders WHERE amount > ? AND customer_id = ?",
+     "SELECT id FROM orders WHERE customer_id = ? AND amount > ?", False),
+    # Written otherwise, each parameter in its place: the same rows.
+    ("SELECT id FROM orders WHERE amount > ? AND customer_id = ?",
+     "SELECT id FROM orders WHERE ? < amount AND customer_id = ?", True),
+    ("SELECT id, CASE WHEN amount > ? THEN 1 WHEN amount > ? THEN 2 ELSE 3 END AS x FROM orders",
+     "SELECT id, CASE WHEN ? < amount THEN 1 WHEN ? < amount THEN 2 ELSE 3 END AS x FROM orders", True),
+]
+BINDINGS = [(5, 0), (0, 5), (10, 10), (None, 1)]
+
+
+def bound(sql, values):
+    """The text with each ? (in order) and each $n replaced by the literal of its value."""
+    it = iter(values)
+    sql = re.sub(r"\?", lambda _: literal(next(it, None)), sql)
+    return re.sub(r"\$(\d+)", lambda m: literal(values[int(m.group(1)) - 1]), sql)
+
+
+@pytest.mark.parametrize("engine", ENGINES)
+@pytest.mark.parametrize("named", [False, True], ids=["positional", "named"])
+@pytest.mark.parametrize("a, b, same", POSITIONAL)
+def test_positional_placeholders_are_distinct_values(databases, engine, named, a, b, same):
+    if named:
+        a, b = a.replace("?", "$1"), b.replace("?", "$1")
+    verdict = q.check_equivalence(a, b, SCHEMA, engine)
+    differ = [(seed, values) for seed in SEEDS for values in BINDINGS
+              if multiset(databases[engine, seed].run(bound(a, values))) !=
+              multiset(databases[engine, seed].run(bound(b, values)))]
+    if verdict["equivalent"]:
+        assert not differ, f"called equivalent, rows differ under {differ[:3]}"
+    if not named:
+        assert (not differ) == same, differ[:3]
+        assert verdict["equivalent"] == same, (verdict["validation_errors"], verdict["differences"])

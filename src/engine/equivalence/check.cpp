@@ -20,6 +20,7 @@
 #include "engine/front/front.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/parser.hpp"
+#include "engine/gsp/token.hpp"
 #include "engine/planner/types/literal.hpp"
 #include "engine/text/source.hpp"
 #include "engine/textnorm/driver.hpp"
@@ -91,6 +92,46 @@ std::size_t expression_depth(const LogicalPlan& plan) {
     }
   });
   return deepest;
+}
+
+// Each bare ? is a parameter of its own, bound by its place in the text: it is named ?N as the
+// engines number it (one past the highest number so far, so a later ?N may name it again), so that
+// no rule that compares texts reads two parameters as one value, and the two texts' k-th ones
+// still meet. A ? after an operand is an operator (jsonb ? 'k') and stays. Nothing when the text
+// holds no bare ? or does not tokenize.
+std::optional<std::string> numbered_placeholders(std::string_view sql, SqlDialect dialect) {
+  const auto tokens = gsp::tokenize(sql, gsp::dialect_for_equivalence(dialect));
+  if (!tokens) return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  unsigned long long highest = 0;
+  const gsp::Token* before = nullptr;
+  const auto ends_operand = [](const gsp::Token* t) {
+    if (!t) return false;
+    switch (t->kind) {
+      case gsp::TokenKind::Number: case gsp::TokenKind::String: case gsp::TokenKind::Placeholder: return true;
+      case gsp::TokenKind::Word: return t->quote != 0 || t->keyword == gsp::Keyword::None;
+      case gsp::TokenKind::Punct: return t->is_punct(')') || t->is_punct(']');
+      default: return false;
+    }
+  };
+  for (const gsp::Token& t : *tokens) {
+    if (t.kind == gsp::TokenKind::Placeholder && t.text.starts_with('?')) {
+      if (t.text.size() > 1) {
+        unsigned long long n = 0;
+        const auto [end, ec] = std::from_chars(t.text.data() + 1, t.text.data() + t.text.size(), n);
+        if (ec == std::errc() && end == t.text.data() + t.text.size()) highest = std::max(highest, n);
+      } else if (!ends_operand(before)) {
+        out.append(sql.substr(copied, t.offset - copied));
+        out += '?' + std::to_string(++highest);
+        copied = t.offset + 1;
+      }
+    }
+    before = &t;
+  }
+  if (copied == 0) return std::nullopt;
+  out.append(sql.substr(copied));
+  return out;
 }
 
 std::string failed(std::string_view which, const validate::ValidationResult& r) {
@@ -465,8 +506,12 @@ std::vector<std::string> stripped_before_planning(front::Front& input, SqlDialec
 EquivalenceResult check_equivalence(std::string_view sql_a, std::string_view sql_b,
                                     const schema::SchemaDefinition& schema, std::optional<SqlDialect> dialect) {
   const SqlDialect d = dialect.value_or(schema.dialect);
+  const std::optional<std::string> named_a = numbered_placeholders(sql_a, d);
+  const std::optional<std::string> named_b = numbered_placeholders(sql_b, d);
+  const std::string_view a = named_a ? std::string_view(*named_a) : sql_a;
+  const std::string_view b = named_b ? std::string_view(*named_b) : sql_b;
   // Long AND/OR chains and deep plans recurse through the rules: run on a stack of our own.
-  auto r = vernatic::run_on_worker_stack(kCheckStack, [&] { return run_check(sql_a, sql_b, schema, d); });
+  auto r = vernatic::run_on_worker_stack(kCheckStack, [&] { return run_check(a, b, schema, d); });
   if (r) return std::move(*r);
   return undecidable({"The equivalence check could not run: " + r.error().message("cannot start its worker: {}", "its worker stopped")});
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "sql/dialect_semantics.hpp"
 #include "sql/lexical_facts.hpp"
 
 namespace vernatic {
@@ -276,6 +277,7 @@ TokenizerConfig build_tokenizer_config(DialectType d) {
   TokenizerConfig cfg = apply(changes_for(d));
   const LexicalFacts facts = lexical_facts(d);
   cfg.dash_comments_need_blank = facts.dash_needs_blank;
+  cfg.tilde_match_operators = dialect_semantics(d).tilde_match_operators;
   cfg.cr_ends_line_comments = facts.carriage_return_ends_comment;
   cfg.executable_comments = facts.executable_comments;
   cfg.mariadb_executable_comments = facts.marked_executable_comments;

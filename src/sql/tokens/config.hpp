@@ -269,6 +269,9 @@ struct TokenizerConfig {
   bool underscore_digit_separators = false;
   // `//` is the integer division operator (read as the DIV token), not a comment.
   bool double_slash_int_div = false;
+  // ~~, ~~*, ~*, !~ and their kin are match operators; where not, each ~ is a prefix of its own
+  // (~~x is ~(~x)).
+  bool tilde_match_operators = true;
   // A line holding only GO [count] [-- comment] is the client's batch end: it reads as a ';'.
   bool go_batches = false;
 

@@ -756,6 +756,7 @@ class Scanner {
       if (kLongOpStart[c]) {
           for (const Op& op : kLongOps) {
             if (op.text[0] != c) continue;
+            if (!cfg_.tilde_match_operators && op.text.find(U'~') != std::u32string_view::npos) continue;
             bool match = true;
             for (std::size_t k = 1; k < op.text.size(); ++k)
               if (peek(k) != op.text[k]) {

@@ -1137,8 +1137,23 @@ SQLITE_NEGATIVE_DIGITS_SQL = ("SELECT id, ROUND(price, -1) AS r, ROUND(CAST(pric
                               "ROUND(-1250, (-2)) AS v, ROUND(2.5, -1) AS w FROM items")
 
 
+# SQLite reads the digits as a whole number from 0 to 30 however they are written: a constant computed, in a
+# text, cast, or with a fraction (cut toward zero). Each form of the digits is one column.
+SQLITE_DIGIT_FORMS = ("-(2)", "0 - 2", "'-2'", "CAST(-2 AS INTEGER)", "2 * -1", "1.9", "-2.7", "' 1.9'", "+(-1)", "40")
+SQLITE_COMPUTED_DIGITS_SQL = ("SELECT id, " + ", ".join(f"ROUND(CAST(price AS REAL) * 1.37, {f}) AS c{i}"
+                                                       for i, f in enumerate(SQLITE_DIGIT_FORMS)) + " FROM items")
+# Digits that vary by row would need SQLite's reading on each row: refused by name, into each other engine.
+SQLITE_ROW_DIGITS = ("SELECT id, ROUND(price, qty) FROM items", "SELECT id, ROUND(price, qty - 3) FROM items")
+
+
+def round_digit_refusals(facts):
+    return [("sqlite", t, sql, "ROUND to digits that are no constant") for t in ENGINES if t != "sqlite"
+            for sql in SQLITE_ROW_DIGITS]
+
+
 def round_digits_cases(facts):
-    return [case("round-digits", "negative", "sqlite", SQLITE_NEGATIVE_DIGITS_SQL)] + [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
+    return [case("round-digits", "negative", "sqlite", SQLITE_NEGATIVE_DIGITS_SQL),
+            case("round-digits", "computed", "sqlite", SQLITE_COMPUTED_DIGITS_SQL)] + [case("round-digits", form, source, sql.format(d=_DOUBLE_SPELLING.get(source, "DOUBLE")),
                  None if source in ENGINES else reference)
             for form, sql, reference in (("double", ROUND_DIGITS_SQL, ROUND_DIGITS_REFERENCE),
                                          ("arithmetic", ROUND_ARITHMETIC_SQL, ROUND_ARITHMETIC_REFERENCE))

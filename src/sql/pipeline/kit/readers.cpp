@@ -60,6 +60,68 @@ std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr std::int64_t kConstantBound = 1'000'000'000'000;
+
+// An optional sign, digits and an optional fraction: the whole part, cut toward zero.
+std::optional<std::int64_t> cut_number_text(std::string_view t) {
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  const std::size_t point = t.find('.');
+  std::string_view whole = t.substr(0, point), fraction = point == std::string_view::npos ? "" : t.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if ((!whole.empty() && !all_digits(whole)) || (!fraction.empty() && !all_digits(fraction))) return std::nullopt;
+  if (whole.size() > 13) return std::nullopt;
+  std::int64_t v = 0;
+  for (char c : whole) v = v * 10 + (c - '0');
+  return negative ? -v : v;
+}
+
+std::optional<std::int64_t> constant_whole_at(const Expression& e, int depth) {
+  if (depth > 32) return std::nullopt;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return constant_whole_at(p->this_, depth + 1);
+  if (const CompactText* n = number_text(e)) return cut_number_text(n->view());
+  if (const CompactText* s = string_text(e)) return cut_number_text(quorlane::base::trim_white_space(s->view()));
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) {
+    const auto v = constant_whole_at(u->this_, depth + 1);
+    return v ? std::optional<std::int64_t>(-*v) : std::nullopt;
+  }
+  if (const Cast* c = e.get_if<Kind::Cast>()) {
+    const DataType& t = c->to;
+    if (!t.is<DataType::Int>() && !t.is<DataType::BigInt>() && !t.is<DataType::SmallInt>() && !t.is<DataType::TinyInt>())
+      return std::nullopt;
+    return constant_whole_at(c->this_, depth + 1);
+  }
+  if (e.is(Kind::Add) || e.is(Kind::Sub) || e.is(Kind::Mul)) {
+    // Exact only over whole operands: a fraction would be cut after the arithmetic, not before.
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    const auto whole = [](const Expression& x) {
+      const Expression* at = &x;
+      while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+      if (const UnaryOp* u = at->get_if<Kind::Neg>()) at = &u->this_;
+      const CompactText* n = number_text(*at);
+      return !n || n->view().find_first_of(".eE") == std::string_view::npos;
+    };
+    const auto l = constant_whole_at(op.left, depth + 1), r = constant_whole_at(op.right, depth + 1);
+    if (!l || !r || !whole(op.left) || !whole(op.right) || string_text(op.left) || string_text(op.right))
+      return std::nullopt;
+    const auto magnitude = [](std::int64_t x) { return x < 0 ? -x : x; };
+    if (e.is(Kind::Mul) && *r != 0 && magnitude(*l) > kConstantBound / magnitude(*r)) return std::nullopt;
+    const std::int64_t v = e.is(Kind::Add) ? *l + *r : e.is(Kind::Sub) ? *l - *r : *l * *r;
+    if (v > kConstantBound || v < -kConstantBound) return std::nullopt;
+    return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> constant_whole_value(const Expression& e) { return constant_whole_at(e, 0); }
+
 bool shows_constant(const Expression& e) {
   const Expression* at = &e;
   while (true) {

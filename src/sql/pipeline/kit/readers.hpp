@@ -23,6 +23,11 @@ std::optional<std::int64_t> numeric_literal_sign_value(const Expression& e);
 // Whether the text shows the value: a literal (possibly negated, in parentheses) or NULL. A count
 // it does not show (a column, a computed value) may be negative on some row.
 bool shows_constant(const Expression& e);
+// The whole number a constant is where an integer is wanted (a count of digits): a number literal
+// with its fraction cut toward zero, a text literal holding such a number, a sign, + - * over
+// such constants, a cast of one to an integer type, in parentheses. Nothing for anything else, a
+// cast to another type, or a value past a trillion.
+std::optional<std::int64_t> constant_whole_value(const Expression& e);
 // The text trimmed of White_Space, read by parse_u32.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
 // The text of a Number literal, untrimmed, read by parse_u32.

@@ -1662,6 +1662,73 @@ bool holds_unsigned_lift(const Expression& e) {
   return false;
 }
 
+// The values a choice may give (a CASE's branches, IF's two, COALESCE's and IFNULL's operands), or
+// nothing for any other node.
+std::vector<Expression*> choice_values(Expression& e) {
+  std::vector<Expression*> out;
+  if (Case* c = e.get_if<Kind::Case>()) {
+    for (auto& [when, then] : c->whens) out.push_back(&then);
+    if (c->else_) out.push_back(&*c->else_);
+  } else if (IfFunc* f = e.get_if<Kind::IfFunc>()) {
+    out.push_back(&f->true_value);
+    if (f->false_value) out.push_back(&*f->false_value);
+  } else if (VarArgFunc* v = e.get_if<Kind::Coalesce>()) {
+    for (Expression& x : v->expressions) out.push_back(&x);
+  } else if (BinaryFunc* b = e.get_if<Kind::IfNull>()) {
+    out.push_back(&b->this_);
+    out.push_back(&b->expression);
+  }
+  return out;
+}
+
+// Whether e is MySQL's unsigned value as written for a target with exact numbers past 64 bits: a
+// lift, or a choice whose every value is one or NULL (a column's cast, which tests its type first).
+bool is_unsigned_value(Expression& e, int depth = 0) {
+  if (depth > 64) return false;
+  Expression& x = without_parens(e);
+  if (const Paren* p = without_parens_but_one(e); p && lifted_operand(*p)) return true;
+  const std::vector<Expression*> values = choice_values(x);
+  if (values.empty()) return false;
+  bool any = false;
+  for (Expression* v : values) {
+    if (without_parens(*v).is(Kind::Null)) continue;
+    if (!is_unsigned_value(*v, depth + 1)) return false;
+    any = true;
+  }
+  return any;
+}
+
+// Nodes of e, counted up to `bound`.
+std::size_t node_count_up_to(const Expression& e, std::size_t bound) {
+  std::vector<const Expression*> todo{&e};
+  for (std::size_t at = 0; at < todo.size(); ++at) {
+    if (todo.size() >= bound) return bound;
+    for_each_child(*todo[at], [&](const Expression& child) { todo.push_back(&child); });
+  }
+  return todo.size();
+}
+
+// MySQL types a choice of an unsigned and a signed value as an exact number, whose cast to UNSIGNED
+// takes a negative value to 0: each value that is no unsigned one is so bounded below, the unsigned
+// ones stay. A bound names its value twice, so one past a few nodes is refused, as a nest of them
+// would double per level. Nothing when e is no such choice.
+std::optional<Outcome> unsigned_of_mixed_choice(Expression& operand, DialectType target) {
+  Expression& x = without_parens(operand);
+  std::vector<Expression*> values = choice_values(x);
+  const auto is_lifted = [](Expression* v) { return is_unsigned_value(*v); };
+  if (values.empty() || std::none_of(values.begin(), values.end(), is_lifted)) return std::nullopt;
+  constexpr std::size_t kBoundedNodes = 32;
+  for (Expression* v : values) {
+    if (without_parens(*v).is(Kind::Null) || is_unsigned_value(*v)) continue;
+    if (node_count_up_to(*v, kBoundedNodes) >= kBoundedNodes || holds_unsigned_lift(*v))
+      return Outcome::done(Result<Expression>(unexpected(Error::unsupported(
+          "a choice of an unsigned and a long signed value cast to UNSIGNED", dialect_name(target)))));
+    Expression below = binary<Kind::Lt>(paren(v->clone()), int_lit(0));
+    *v = case_node(std::nullopt, when_of(std::move(below), int_lit(0)), std::move(*v));
+  }
+  return Outcome::done(std::move(operand));
+}
+
 // MySQL's CAST(x AS UNSIGNED) of a value that is no literal text (those have their own rule) takes a
 // negative whole number modulo 2 to the 64th (-7 gives 18446744073709551609): where the target has an
 // exact number past 64 bits, the signed cast lifted as MySQL reads it; a target with no type that
@@ -1686,8 +1753,11 @@ Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
   if (!pair.to(kExactPast64Bits)) return Outcome::decline();
   // An operand that is MySQL's unsigned value already (a cast to UNSIGNED below) is its own cast;
   // one that computes with such a value may pass 2^63 - 1, which a BIGINT cannot hold.
-  if (const Paren* p = without_parens_but_one(c.this_); p && lifted_operand(*p)) return Outcome::done(std::move(c.this_));
-  c.to = holds_unsigned_lift(c.this_) ? DataType(DT::Decimal{20, 0}) : DataType(DT::BigInt{});
+  if (is_unsigned_value(c.this_)) return Outcome::done(std::move(c.this_));
+  if (std::optional<Outcome> mixed = unsigned_of_mixed_choice(c.this_, pair.target)) return std::move(*mixed);
+  // The wider type is a whole number in every such target, so DIV, % and the bitwise operators
+  // that read it stay integer ones.
+  c.to = holds_unsigned_lift(c.this_) ? custom_type("INT128") : DataType(DT::BigInt{});
   return Outcome::done(as_unsigned(std::move(node)));
 }
 

@@ -710,6 +710,24 @@ Outcome round_digits_of_exact_quotient(Expression& node, const Pair& pair) {
   return Outcome::done(std::move(node));
 }
 
+// A source whose ROUND breaks every tie away from zero (an exact number's and a double's), into a
+// target whose ROUND takes a double's tie to the even neighbour and an exact number's away: a value
+// that may be a double there (a column of no known type) is rounded as an exact number, which holds
+// a double's value as it prints. To a whole number alone, where a tie is exact in a double.
+constexpr DialectSet kExactRoundsAway = DialectSet::of(D::MySQL, D::PostgreSQL);
+Outcome round_ties_away_as_exact(Expression& node, const Pair& pair) {
+  if (!pair.to(kExactRoundsAway) || dialect_semantics(pair.source).double_round_ties != RoundTies::AwayFromZero ||
+      dialect_semantics(pair.target).double_round_ties != RoundTies::ToEven)
+    return Outcome::decline();
+  if (argc(node) != 1 && (argc(node) != 2 || numeric_literal_sign_value(arg(node, 1)) != 0)) return Outcome::decline();
+  Expression& x = arg(node, 0);
+  if (!may_be_double(x, pair.target, true) || rounds_as_double(x, pair.target)) return Outcome::decline();
+  if (const Cast* c = x.get_if<Kind::Cast>(); c && c->to.is<DT::Decimal>()) return Outcome::decline();
+  Expression value = std::move(x);
+  x = cast_node(std::move(value), DataType(DT::Decimal{65, 30}));
+  return Outcome::done(std::move(node));
+}
+
 // PostgreSQL rounds no double to digits: its ROUND(x, d) takes a NUMERIC. A value that may be a
 // double there is rounded as a NUMERIC, which holds a double's value as it prints.
 Outcome round_digits_as_numeric(Expression& node, const Pair& pair) {
@@ -1339,21 +1357,28 @@ constexpr std::array kLtrim{&trim_side<TrimPosition::Leading>};
 constexpr std::array kTrimCall{&trim_side<TrimPosition::Both, true>};
 constexpr std::array kRtrim{&trim_side<TrimPosition::Trailing>};
 constexpr std::array kString{&string_rule};
-constexpr std::array kRoundOfDigits{&round_ties_as_source, &round_to_tens, &round_digits_of_exact_quotient,
-                                    &round_digits_as_numeric};
-// A source whose ROUND takes no negative digits reads them as none (ROUND(1234.5, -2) is 1235.0):
-// the digits the engine reads, then the rules of ROUND.
+constexpr std::array kRoundOfDigits{&round_ties_as_source, &round_ties_away_as_exact, &round_to_tens,
+                                    &round_digits_of_exact_quotient, &round_digits_as_numeric};
+// A source whose ROUND takes no negative digits reads them as none (ROUND(1234.5, -2) is 1235.0),
+// and digits with a fraction cut: the digits the engine reads of a constant however written, then
+// the rules of ROUND. Digits that vary by row would need that reading on each row, where a target
+// rounds to tens for them or takes only a constant: refused by name.
 Outcome negative_digits_as_none(Expression& node, const Pair& pair) {
   if (argc(node) != 2 || !pair.from(kRoundNoNegativeDigits)) return Outcome::decline();
-  const std::optional<std::int64_t> digits = numeric_literal_sign_value(without_parens(arg(node, 1)));
-  if (!digits || *digits >= 0) return Outcome::decline();
-  arg(node, 1) = int_lit(0);
+  const std::optional<std::int64_t> digits = constant_whole_value(arg(node, 1));
+  if (!digits) {
+    if (pair.to(kRoundNoNegativeDigits) || shows_constant(arg(node, 1))) return Outcome::decline();
+    return Outcome::done(unexpected(Error::unsupported("ROUND to digits that are no constant", dialect_name(pair.target))));
+  }
+  const std::optional<std::int64_t> written = numeric_literal_sign_value(without_parens(arg(node, 1)));
+  if (*digits >= 0 && written == digits) return Outcome::decline();
+  arg(node, 1) = int_lit(std::clamp<std::int64_t>(*digits, 0, 30));
   for (Rule rule : kRoundOfDigits)
     if (Outcome o = rule(node, pair); !o.declined()) return o;
   return Outcome::done(std::move(node));
 }
-constexpr std::array kRound{&negative_digits_as_none, &round_ties_as_source, &round_to_tens,
-                            &round_digits_of_exact_quotient, &round_digits_as_numeric};
+constexpr std::array kRound{&negative_digits_as_none, &round_ties_as_source, &round_ties_away_as_exact,
+                            &round_to_tens, &round_digits_of_exact_quotient, &round_digits_as_numeric};
 constexpr std::array kPrintf{&printf_integer_conversions};
 constexpr std::array kPad{&empty_pad_as_source};
 constexpr std::array kStrToMap{&str_to_map};

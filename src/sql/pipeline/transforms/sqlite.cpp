@@ -1620,14 +1620,16 @@ Expression field_of(Expression node, DateTimeField field) {
 
 }  // namespace
 
-// SQLite's ROUND reads negative digits as none (ROUND(1234.5, -2) is 1235.0), where the other
-// dialects round to tens, hundreds: the digits SQLite reads.
+// SQLite's ROUND reads its digits as a whole number from 0 to 30 (ROUND(1234.5, -2) is 1235.0,
+// ROUND(x, '1.9') rounds to one place), where the other dialects round to tens, hundreds: the
+// digits SQLite reads, for digits that are a constant however written.
 Result<Expression> read_expr(Expression node) {
   if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "ROUND")) {
-    const Expression* digits = &f->args[1];
-    while (const Paren* p = digits->get_if<Kind::Paren>()) digits = &p->this_;
-    if (const std::optional<std::int64_t> d = normalise::numeric_literal_sign_value(*digits); d && *d < 0)
-      f->args[1] = int_lit(0);
+    const std::optional<std::int64_t> written = normalise::numeric_literal_sign_value(f->args[1]);
+    if (const std::optional<std::int64_t> d = normalise::constant_whole_value(f->args[1])) {
+      const std::int64_t read = std::clamp<std::int64_t>(*d, 0, 30);
+      if (written != read) f->args[1] = int_lit(read);
+    }
   }
   return transform_expr(std::move(node));
 }
