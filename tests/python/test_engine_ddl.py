@@ -1957,35 +1957,53 @@ def test_a_char_that_keeps_trailing_spaces_keeps_them_on_the_target(scratch_engi
     assert rows[source] == rows[target] == [(1, "abc", 3), (2, "abc ", 4), (3, "ABC", 3)], (rows, result["transpiled_sql"])
 
 
-# A key on a table the text does not make (a migration run on tables made before): whether its column holds text,
-# and so which rows the key refuses where one side's keys ignore letter case and trailing spaces, cannot be known,
-# so it is refused by name. Between engines whose keys agree it is translated, and holds the same rows.
-UNMADE_KEYS = ["CREATE UNIQUE INDEX ku ON k (name)", "ALTER TABLE k ADD CONSTRAINT k_u UNIQUE (name)",
-               "CREATE UNIQUE INDEX ku ON k (id, name)"]
+# A key on a table the text does not make (a migration run on tables made before): its column's type is unknown,
+# and only a text column's key refuses other rows where one side's keys ignore letter case and trailing spaces.
+# Where the text gives the column a text type first, the key is refused by name; else it is translated, as the
+# everyday key on an id column must be, and holds the same rows.
+UNMADE_TEXT_KEYS = ["ALTER TABLE k ADD COLUMN name VARCHAR(10);\nCREATE UNIQUE INDEX ku ON k (name)",
+                    "ALTER TABLE k ADD COLUMN name TEXT;\nALTER TABLE k ADD CONSTRAINT k_u UNIQUE (name)",
+                    "ALTER TABLE k ADD COLUMN name VARCHAR(10);\nCREATE UNIQUE INDEX ku ON k (id, name)"]
+KEYS_DIFFER = [("mysql", "postgres"), ("mysql", "sqlite"), ("mysql", "duckdb"), ("postgres", "mysql"),
+               ("sqlite", "mysql"), ("duckdb", "mysql")]
 
 
-@pytest.mark.parametrize("source, target", [("mysql", "postgres"), ("mysql", "sqlite"), ("mysql", "duckdb"),
-                                            ("postgres", "mysql"), ("sqlite", "mysql"), ("duckdb", "mysql")])
-@pytest.mark.parametrize("statement", UNMADE_KEYS)
-def test_a_key_on_a_table_the_text_does_not_make_is_refused_where_keys_differ(source, target, statement):
-    result = q.transpile(statement, DIALECT[source], DIALECT[target])
+@pytest.mark.parametrize("source, target", KEYS_DIFFER)
+@pytest.mark.parametrize("script", UNMADE_TEXT_KEYS)
+def test_a_text_key_on_a_table_the_text_does_not_make_is_refused_where_keys_differ(source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
     assert not result["success"] and "of a table the text does not make" in result["error"], result
 
 
-@pytest.mark.parametrize("source, target", [("postgres", "duckdb"), ("postgres", "sqlite"), ("duckdb", "postgres"),
-                                            ("sqlite", "postgres")])
-@pytest.mark.parametrize("statement", [s for s in UNMADE_KEYS if s.startswith("CREATE")])
-def test_a_key_on_a_table_the_text_does_not_make_holds_where_keys_agree(scratch_engine, source, target, statement):
+# The sources that have the statement, and the targets that can add no such key later (refused by name).
+UNMADE_ID_KEYS = {"CREATE UNIQUE INDEX ku ON k (id)": (["postgres", "mysql", "sqlite", "duckdb"], []),
+                  "ALTER TABLE k ADD PRIMARY KEY (id)": (["postgres", "mysql"], ["sqlite"]),
+                  "ALTER TABLE k ADD CONSTRAINT k_u UNIQUE (id)": (["postgres", "mysql"], [])}
+
+
+@pytest.mark.parametrize("source, target", KEYS_DIFFER + [("postgres", "duckdb"), ("postgres", "sqlite"),
+                                                          ("duckdb", "postgres"), ("sqlite", "postgres")])
+@pytest.mark.parametrize("statement", UNMADE_ID_KEYS)
+def test_an_id_key_on_a_table_the_text_does_not_make_holds(scratch_engine, source, target, statement):
+    sources, refused_into = UNMADE_ID_KEYS[statement]
+    if source not in sources:
+        pytest.skip(f"{source} has no such statement")
     result = q.transpile(statement, DIALECT[source], DIALECT[target])
+    if target in refused_into:
+        assert not result["success"] and "ADD PRIMARY KEY" in result["error"], result
+        return
     assert result["success"], result.get("error")
     rows = {}
     for engine_name, sql in ((source, statement), (target, ";\n".join(result["transpiled_sql"]))):
         engine = scratch_engine(engine_name, "ddl")
-        engine.script("CREATE TABLE k (id INT, name VARCHAR(10))")
-        engine.script(sql)
-        engine.script("INSERT INTO k VALUES (1, 'abc'), (1, 'ABC'), (1, 'abc ')")
-        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint"):
-            engine.script("INSERT INTO k VALUES (1, 'abc')")
+        engine.script("CREATE TABLE k (id INT NOT NULL, name VARCHAR(10))")
+        try:
+            engine.script(sql)
+        except Exception as refused:
+            pytest.fail(f"{engine_name} refuses {sql!r}: {refused}")
+        engine.script("INSERT INTO k VALUES (1, 'abc'), (2, 'abc'), (3, 'ABC')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint|primary"):
+            engine.script("INSERT INTO k VALUES (1, 'x')")
         rows[engine_name] = sorted(tuple(r) for r in engine.run("SELECT id, name FROM k"))
     assert rows[source] == rows[target], rows
 

@@ -818,6 +818,27 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const auto made_by_text = [&](const TableRef& table) {
     return std::ranges::find(made_tables, folded_table(table)) != made_tables.end();
   };
+  // The text columns earlier ALTERs gave the tables the text does not make (folded names).
+  std::map<std::string, std::vector<std::string>> unmade_text_columns;
+  const auto follow_unmade = [&](const Expression& statement) {
+    const AlterTable* alter = statement.get_if<Kind::AlterTable>();
+    if (!alter || made_by_text(alter->name)) return;
+    const auto typed = [&](const Identifier& name, const DataType* type) {
+      if (!type || !pipeline::key_text_column_type(*type)) return;
+      std::string column(name.name.view());
+      for (char& c : column) c = quorlane::base::ascii_lower(c);
+      unmade_text_columns[folded_table(alter->name)].push_back(std::move(column));
+    };
+    using A = AlterTableAction;
+    for (const A& a : alter->actions) {
+      if (const auto* add = a.get_if<A::AddColumn>()) typed(add->column.name, &add->column.data_type);
+      if (const auto* adds = a.get_if<A::AddColumns>())
+        for (const ColumnDef& col : adds->columns) typed(col.name, &col.data_type);
+      if (const auto* changed = a.get_if<A::ChangeColumn>()) typed(changed->new_name, changed->data_type ? &*changed->data_type : nullptr);
+      if (const auto* altered = a.get_if<A::AlterColumn>())
+        if (const auto* type = altered->action.get_if<AlterColumnAction::SetDataType>()) typed(altered->name, &type->data_type);
+    }
+  };
   // The columns and keys of the tables the text made, as its ALTERs leave them.
   std::map<std::string, pipeline::AlteredTable> shapes;
   const auto follow_shapes = [&](const Expression& statement) {
@@ -886,6 +907,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     shape.collated_keys = std::move(collated_keys);
     if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) shape.table_made = made_by_text(index->table);
     if (altering) shape.table_made = made_by_text(altering->name);
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>(); index && !shape.table_made)
+      if (const auto known = unmade_text_columns.find(folded_table(index->table)); known != unmade_text_columns.end())
+        shape.text_columns = known->second;
+    if (altering && !shape.table_made)
+      if (const auto known = unmade_text_columns.find(folded_table(altering->name)); known != unmade_text_columns.end())
+        shape.text_columns = known->second;
+    follow_unmade(statement);
     follow_made(statement);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
     if (!indexes) return unexpected(std::move(indexes).error());

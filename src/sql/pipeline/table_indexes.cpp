@@ -352,14 +352,16 @@ class TextKeys {
     return refused(column, source_blind_ ? "source" : "target");
   }
 
-  // A key on a column of a table the text does not make: whether it holds text, and so which rows
-  // the key refuses on either side, cannot be known.
-  Result<void> unmade(const Identifier& column) const {
-    if (!differ()) return {};
-    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the column " + std::string(std::string_view(column.name)) +
+  // A key on a column of a table the text does not make. Its type is unknown, and only a text
+  // column's key refuses other rows on either side: where the text shows the column holds text
+  // (an earlier statement gives it a text type) the key is refused by name, else it is kept, as
+  // the everyday key on an id column must be.
+  Result<void> unmade(const Identifier& column, const std::vector<std::string>& text_columns) const {
+    if (!differ() || std::ranges::find(text_columns, lowered(column)) == text_columns.end()) return {};
+    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the text column " + std::string(std::string_view(column.name)) +
                                              " of a table the text does not make, which the " +
                                              std::string(source_blind_ ? "source" : "target") +
-                                             " compares without letter case or trailing spaces where it holds text",
+                                             " compares without letter case or trailing spaces",
                                          dialect_name(target_)));
   }
 
@@ -458,7 +460,7 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const Alte
       if (added != alter.actions.end()) {
         if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
       } else if (!altered.table_made) {
-        return keys.unmade(part.column);
+        return keys.unmade(part.column, altered.text_columns);
       } else if (auto kept = keys.earlier(alter.name, part.column, collated); !kept) {
         return kept;
       }
@@ -1037,7 +1039,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
         if (c.expression) continue;
         const TextKeys keys(source, target);
         if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys)
-                                           : keys.unmade(c.column);
+                                           : keys.unmade(c.column, altered.text_columns);
             !kept)
           return unexpected(std::move(kept).error());
       }

@@ -33,6 +33,9 @@ struct AlteredTable {
   std::vector<std::string> collated_keys;
   // The text made the table (under any schema): false where its columns' types cannot be known.
   bool table_made = true;
+  // Where it did not: the columns (lower-cased) earlier statements gave a text type, which show that
+  // a key on them holds text.
+  std::vector<std::string> text_columns;
 };
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
