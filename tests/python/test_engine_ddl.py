@@ -1939,7 +1939,11 @@ def test_a_key_on_text_declared_earlier_is_refused_into_mariadb(source, script):
 # A CHAR of an engine whose CHAR keeps trailing spaces is VARCHAR where CHAR pads them off: 'abc' and 'abc ' stay
 # two rows, in a key as out of one.
 CHAR_AS_WRITTEN = ["CREATE TABLE kb (id INT, name CHAR(5))", "CREATE TABLE kb (id INT, name CHAR(5) UNIQUE)",
-                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name CHAR(5)"]
+                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name CHAR(5)",
+                   # The other spellings of the type.
+                   "CREATE TABLE kb (id INT, name NCHAR(5) UNIQUE)", "CREATE TABLE kb (id INT, name BPCHAR(5))",
+                   "CREATE TABLE kb (id INT, name NATIONAL CHARACTER(5))",
+                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name NCHAR(5)"]
 
 
 @pytest.mark.parametrize("target", ["postgres", "mysql"])
@@ -1955,6 +1959,21 @@ def test_a_char_that_keeps_trailing_spaces_keeps_them_on_the_target(scratch_engi
         engine.script("INSERT INTO kb (id, name) VALUES (1, 'abc'), (2, 'abc '), (3, 'ABC')")
         rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, name, LENGTH(name) FROM kb ORDER BY id")]
     assert rows[source] == rows[target] == [(1, "abc", 3), (2, "abc ", 4), (3, "ABC", 3)], (rows, result["transpiled_sql"])
+
+
+# An array's elements are of their own type: a CHAR element keeps its trailing spaces where the array is made.
+def test_a_char_array_element_keeps_trailing_spaces_on_the_target(scratch_engine):
+    script = "CREATE TABLE ka (id INT, names CHAR(3)[])"
+    result = q.transpile(script, DIALECT["duckdb"], DIALECT["postgres"])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql, value in (("duckdb", script, "['x ', 'ab']"),
+                                    ("postgres", ";\n".join(result["transpiled_sql"]), "ARRAY['x ', 'ab']")):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script(f"INSERT INTO ka VALUES (1, {value})")
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT LENGTH(names[1]), LENGTH(names[2]) FROM ka")]
+    assert rows["duckdb"] == rows["postgres"] == [(2, 2)], (rows, result["transpiled_sql"])
 
 
 # A key on a table the text does not make (a migration run on tables made before): its column's type is unknown,

@@ -471,9 +471,41 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const Alte
 
 // Where the source's CHAR holds text as written (`char_is_variable_text`) and the target's pads it,
 // a CHAR column is VARCHAR there: 'abc' and 'abc ' stay two values, a key's too.
+// Every spelling of CHAR: CHARACTER and CHAR are read as one type, NCHAR (NATIONAL CHARACTER) and
+// BPCHAR keep their names, and an array's elements are of their own type.
 void char_as_written(DataType& type, DialectType source, DialectType target) {
   if (!dialect_semantics(source).char_is_variable_text || dialect_semantics(target).char_is_variable_text) return;
-  if (const auto* fixed = type.get_if<DT::Char>()) type = DataType(DT::VarChar{fixed->length, false});
+  if (auto* array = type.get_if<DT::Array>()) {
+    char_as_written(*array->element_type, source, target);
+    return;
+  }
+  if (auto* list = type.get_if<DT::List>()) {
+    char_as_written(*list->element_type, source, target);
+    return;
+  }
+  if (const auto* fixed = type.get_if<DT::Char>()) {
+    type = DataType(DT::VarChar{fixed->length, false});
+    return;
+  }
+  const auto* custom = type.get_if<DT::Custom>();
+  if (!custom) return;
+  std::string name(custom->name);
+  for (char& c : name) c = quorlane::base::ascii_upper(c);
+  const std::size_t open = name.find('(');
+  std::string base = name.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base != "NCHAR" && base != "BPCHAR") return;
+  std::optional<std::uint32_t> length;
+  if (open != std::string::npos) {
+    const std::size_t close = name.find(')', open);
+    if (close == std::string::npos || close + 1 != name.size()) return;
+    std::uint32_t n = 0;
+    const std::string_view digits = std::string_view(name).substr(open + 1, close - open - 1);
+    if (digits.empty() || digits.size() > 9 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return;
+    for (char c : digits) n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    length = n;
+  }
+  type = DataType(DT::VarChar{length, false});
 }
 
 }  // namespace
