@@ -602,12 +602,17 @@ def test_a_narrow_serial_keeps_its_integer_in_mysql(scratch_engine, serial, type
 # engine; the duplicate must be refused, or taken, as on the source. A source that runs here runs first, and its
 # catalogue (index names and uniqueness) is the reference; no engine here runs T-SQL, so its expectations are
 # written by hand from what T-SQL documents (a unique index refuses a second equal key; a filtered one only among
-# the rows of its filter).
+# the rows of its filter). A unique key on a text column's first characters ignores letter case and trailing spaces
+# as the whole column's key does: refused by name where keys keep them.
+CASE_BLIND_KEY = "which the source compares without letter case"
+
+
 def _prefix_case(word):
     return pytest.param(
         "mysql", f"CREATE TABLE kw (id INT, `{word}` VARCHAR(40));\nCREATE UNIQUE INDEX kw_ux ON kw (`{word}`(4), id DESC)",
         ["INSERT INTO kw VALUES (1, 'abcd-1')", "INSERT INTO kw VALUES (1, 'abce-1')"],
-        "INSERT INTO kw VALUES (1, 'abcd-2')", True, {}, id=f"prefix-{word}")
+        "INSERT INTO kw VALUES (1, 'abcd-2')", True,
+        {"postgres": CASE_BLIND_KEY, "sqlite": CASE_BLIND_KEY, "duckdb": CASE_BLIND_KEY}, id=f"prefix-{word}")
 
 
 INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", "year", "text")] + [
@@ -1878,6 +1883,11 @@ KEYS_INTO_MARIADB = [
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR);\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
     ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5), UNIQUE (name))"),
     ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    # A table made LIKE a declared one has its columns: the key restates them as on the first.
+    ("postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb (LIKE kb0);\n"
+                 "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10) NOT NULL DEFAULT 'x');\nCREATE TABLE kb (LIKE kb0);\n"
+                 "ALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
 ]
 KEYS_REFUSED_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) CHECK (name <> ''));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
@@ -1934,6 +1944,57 @@ def test_a_reference_to_a_text_key_into_mariadb_names_the_parent_as_written(scra
 def test_a_key_on_text_declared_earlier_is_refused_into_mariadb(source, script):
     result = q.transpile(script, DIALECT[source], "mysql")
     assert not result["success"] and "text column name" in result["error"], result
+
+
+# A key on a table made from a query or another table (AS SELECT, LIKE), or on a column's first characters, compares
+# as a key on the column does: where its column holds text, or its type is not shown, it is refused by name where
+# one side's keys ignore letter case; where the query or the copied table shows a number, it holds the same rows.
+DERIVED_TEXT_KEYS = [
+    ("postgres", "mysql", "CREATE TABLE kb AS SELECT 1 AS id, CAST('abc' AS VARCHAR(10)) AS name;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("sqlite", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                        "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "mysql", "CREATE TABLE kb AS SELECT id, name FROM elsewhere;\nALTER TABLE kb ADD PRIMARY KEY (name)"),
+    ("mysql", "postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb LIKE kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("mysql", "duckdb", "CREATE TABLE kb AS SELECT name FROM elsewhere;\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("mysql", "postgres", "CREATE TABLE kb (id INT, name VARCHAR(20));\nCREATE UNIQUE INDEX kb_ux ON kb (name(10))"),
+    ("mysql", "sqlite", "CREATE TABLE kb (id INT, name VARCHAR(20));\nCREATE UNIQUE INDEX kb_ux ON kb (id, name(10))"),
+    ("mysql", "duckdb", "CREATE TABLE kb (id INT, name TEXT);\nCREATE UNIQUE INDEX kb_ux ON kb (name(10))"),
+]
+
+
+@pytest.mark.parametrize("source, target, script", DERIVED_TEXT_KEYS)
+def test_a_text_key_on_a_copied_table_or_a_prefix_is_refused_where_keys_differ(source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert not result["success"] and "column name" in result["error"] and "letter case" in result["error"], result
+
+
+DERIVED_NUMBER_KEYS = [
+    ("postgres", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+    ("postgres", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT CAST(id AS BIGINT) AS id, name "
+                          "FROM kb0;\nALTER TABLE kb ADD PRIMARY KEY (id)"),
+    ("mysql", "postgres", "CREATE TABLE kb0 (id INT NOT NULL, name VARCHAR(10));\nCREATE TABLE kb LIKE kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+    ("mysql", "sqlite", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                        "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+]
+
+
+@pytest.mark.parametrize("source, target, script", DERIVED_NUMBER_KEYS)
+def test_a_number_key_on_a_copied_table_holds_the_source_rows(scratch_engine, source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kb (id, name) VALUES (1, 'abc'), (2, 'ABC'), (3, 'abc')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint|primary"):
+            engine.script("INSERT INTO kb (id, name) VALUES (2, 'x')")
+        rows[engine_name] = sorted(tuple(r) for r in engine.run("SELECT id, name FROM kb"))
+    assert rows[source] == rows[target] == [(1, "abc"), (2, "ABC"), (3, "abc")], (rows, result["transpiled_sql"])
 
 
 # A CHAR of an engine whose CHAR keeps trailing spaces is VARCHAR where CHAR pads them off: 'abc' and 'abc ' stay

@@ -818,6 +818,48 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const auto made_by_text = [&](const TableRef& table) {
     return std::ranges::find(made_tables, folded_table(table)) != made_tables.end();
   };
+  // The tables the text made from a query or from another table (folded names), with what it
+  // shows of their columns' types.
+  std::map<std::string, pipeline::AlteredTable> derived_tables;
+  const auto follow_derived = [&](const Expression& statement) {
+    const CreateTable* made = statement.get_if<Kind::CreateTable>();
+    if (!made) return;
+    const std::string key = folded_table(made->name);
+    derived_tables.erase(key);
+    pipeline::AlteredTable derived;
+    derived.derived = true;
+    bool copied = made->clone_source.has_value();
+    const auto copy_of = [&](const TableRef& source) {
+      copied = true;
+      if (!source.schema && !source.catalog) derived.copied_from = std::string(source.name.name.view());
+    };
+    for (const TableConstraint& c : made->constraints)
+      if (const auto* like = c.get_if<TableConstraint::Like>()) copy_of(like->source);
+    if (made->clone_source) copy_of(*made->clone_source);
+    const Select* query = made->as_select ? made->as_select->get_if<Kind::Select>() : nullptr;
+    const TableRef* from = query && query->from && query->from->expressions.size() == 1 && query->joins.empty()
+                               ? query->from->expressions.front().get_if<Kind::Table>()
+                               : nullptr;
+    if (query)
+      for (const Expression& item : query->expressions) {
+        const Alias* alias = item.get_if<Kind::Alias>();
+        const Expression& value = alias ? alias->this_ : item;
+        const Column* column = value.get_if<Kind::Column>();
+        const Identifier* name = alias ? &alias->alias : column ? &column->name : nullptr;
+        if (!name) continue;
+        const DataType* type = nullptr;
+        if (const Cast* cast = value.get_if<Kind::Cast>()) type = &cast->to;
+        if (column && from && !from->schema && !from->catalog)
+          type = normalise::created_column_type(std::string_view(from->name.name), std::string_view(column->name.name));
+        const Literal* number = value.get_if<Kind::Literal>();
+        if ((number && number->is<Literal::Number>()) || (type && !pipeline::key_text_column_type(*type))) {
+          std::string n(name->name.view());
+          for (char& ch : n) ch = quorlane::base::ascii_lower(ch);
+          derived.not_text.push_back(std::move(n));
+        }
+      }
+    if (made->as_select || copied) derived_tables.emplace(key, std::move(derived));
+  };
   // The text columns earlier ALTERs gave the tables the text does not make (folded names).
   std::map<std::string, std::vector<std::string>> unmade_text_columns;
   const auto follow_unmade = [&](const Expression& statement) {
@@ -914,6 +956,16 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (const auto known = unmade_text_columns.find(folded_table(altering->name)); known != unmade_text_columns.end())
         shape.text_columns = known->second;
     follow_unmade(statement);
+    const auto derived_shape = [&](const TableRef& table) {
+      const auto known = derived_tables.find(folded_table(table));
+      if (known == derived_tables.end()) return;
+      shape.derived = true;
+      shape.copied_from = known->second.copied_from;
+      shape.not_text = known->second.not_text;
+    };
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) derived_shape(index->table);
+    if (altering) derived_shape(altering->name);
+    follow_derived(statement);
     follow_made(statement);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
     if (!indexes) return unexpected(std::move(indexes).error());

@@ -344,10 +344,22 @@ class TextKeys {
 
   // A key on a column an earlier statement declared, whose collation is not seen here (unless the
   // statement restates the column with the key's collation, or it holds its own).
-  Result<void> earlier(const TableRef& table, const Identifier& column, const std::vector<std::string>& collated) const {
+  // A table made from a query or another table has columns whose types the text may not show: a
+  // key on one is refused by name, since it may hold text.
+  Result<void> earlier(const TableRef& table, const Identifier& column, const std::vector<std::string>& collated,
+                       const AlteredTable& altered) const {
     if (!differ() || table.schema || table.catalog) return {};
     if (into_blind() && std::ranges::find(collated, lowered(column)) != collated.end()) return {};
     const DataType* type = normalise::created_column_type(std::string_view(table.name.name), std::string_view(column.name));
+    if (!type && altered.copied_from)
+      type = normalise::created_column_type(*altered.copied_from, std::string_view(column.name));
+    if (!type && std::ranges::find(altered.not_text, lowered(column)) != altered.not_text.end()) return {};
+    if (!type && altered.derived)
+      return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the column " + std::string(std::string_view(column.name)) +
+                                               " of a table made from a query or another table, which the " +
+                                               std::string(source_blind_ ? "source" : "target") +
+                                               " compares without letter case or trailing spaces where it holds text",
+                                           dialect_name(target_)));
     if (!type || !key_text_type(*type)) return {};
     return refused(column, source_blind_ ? "source" : "target");
   }
@@ -461,7 +473,7 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const Alte
         if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
       } else if (!altered.table_made) {
         return keys.unmade(part.column, altered.text_columns);
-      } else if (auto kept = keys.earlier(alter.name, part.column, collated); !kept) {
+      } else if (auto kept = keys.earlier(alter.name, part.column, collated, altered); !kept) {
         return kept;
       }
     }
@@ -1064,17 +1076,19 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
-    auto made = index_for_target(*index, source, target);
-    if (!made) return unexpected(std::move(made).error());
+    // Judged before a key on a column's first characters becomes an expression: it compares as the
+    // whole column's key does.
     if (index->unique)
       for (const IndexColumn& c : index->columns) {
         if (c.expression) continue;
         const TextKeys keys(source, target);
-        if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys)
+        if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys, altered)
                                            : keys.unmade(c.column, altered.text_columns);
             !kept)
           return unexpected(std::move(kept).error());
       }
+    auto made = index_for_target(*index, source, target);
+    if (!made) return unexpected(std::move(made).error());
     return after;
   }
   if (const Raw* raw = statement.get_if<Kind::Raw>()) {

@@ -36,6 +36,14 @@ struct AlteredTable {
   // Where it did not: the columns (lower-cased) earlier statements gave a text type, which show that
   // a key on them holds text.
   std::vector<std::string> text_columns;
+  // It was made from a query or from another table (AS SELECT, LIKE, CLONE): its columns' types are
+  // the text's only where a key's column is collated or the catalogue follows them.
+  bool derived = false;
+  // Of such a table, the one it was made LIKE (its bare name: its columns' types tell its own), and the columns
+  // (lower-cased) its query shows hold no text: a number, a cast to another type, or a column of a
+  // table the text declared with one.
+  std::optional<std::string> copied_from;
+  std::vector<std::string> not_text;
 };
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
