@@ -616,6 +616,12 @@ def _prefix_case(word):
 
 
 INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", "year", "text")] + [
+    # A column whose collation keeps letter case and trailing spaces apart keys its first characters as written.
+    pytest.param("mysql", "CREATE TABLE kz (id INT, name VARCHAR(40) COLLATE utf8mb4_nopad_bin);\n"
+                 "CREATE UNIQUE INDEX kz_ux ON kz (name(4))",
+                 ["INSERT INTO kz VALUES (1, 'abcd-1')", "INSERT INTO kz VALUES (2, 'ABCD-1')",
+                  "INSERT INTO kz VALUES (3, 'abc ')", "INSERT INTO kz VALUES (4, 'abc')"],
+                 "INSERT INTO kz VALUES (5, 'abcd-2')", True, {}, id="prefix-binary"),
     pytest.param("mysql", "CREATE TABLE kn (id INT, name VARCHAR(40));\nCREATE INDEX kn_i ON kn (name(2))",
                  ["INSERT INTO kn (id, name) VALUES (1, 'abc')"], "INSERT INTO kn (id, name) VALUES (2, 'abc')",
                  False, {}, id="prefix-plain"),
@@ -674,6 +680,20 @@ def test_an_index_key_holds_the_same_rows(scratch_engine, source, script, rows, 
             engine.script(duplicate)
     assert indexes[target] == indexes.get(source, indexes[target]), result["transpiled_sql"]
     assert indexes[target], result["transpiled_sql"]
+
+
+# MariaDB indexes no expression: a key on a call or a COLLATE is refused by name there, and still made elsewhere.
+EXPRESSION_KEYS = [("postgres", "CREATE TABLE kx (name VARCHAR(10));\nCREATE UNIQUE INDEX kx_u ON kx (lower(name))"),
+                   ("postgres", "CREATE TABLE kx (name VARCHAR(10));\nCREATE INDEX kx_i ON kx (lower(name), name)"),
+                   ("postgres", 'CREATE TABLE kx (name VARCHAR(10));\nCREATE UNIQUE INDEX kx_u ON kx (name COLLATE "C")'),
+                   ("sqlite", "CREATE TABLE kx (name TEXT);\nCREATE UNIQUE INDEX kx_u ON kx (name COLLATE BINARY DESC)"),
+                   ("duckdb", "CREATE TABLE kx (name VARCHAR);\nCREATE INDEX kx_i ON kx ((name || 'x'))")]
+
+
+@pytest.mark.parametrize("source, script", EXPRESSION_KEYS)
+def test_an_expression_key_is_refused_where_no_index_takes_one(source, script):
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert not result["success"] and "an index key on an expression" in result["error"], result
 
 
 # A binary collation on a key is the target's own (PostgreSQL's "C"), or none where its texts compare so already.
@@ -1913,6 +1933,23 @@ def test_a_key_on_text_into_mariadb_keeps_the_source_rows(scratch_engine, source
     assert rows[source] == rows["mysql"] == APART_ROWS, (rows, result["transpiled_sql"])
 
 
+# PostgreSQL folds an unquoted name, MariaDB's tables keep their letter case: the key's restatement names the table
+# as made, but the index and the rows name it as the text wrote them there.
+@pytest.mark.xfail(strict=True, reason="waits on unquoted names written as the source folds them into MariaDB")
+def test_a_key_on_a_table_made_in_other_letters_keeps_the_source_rows(scratch_engine):
+    script = "CREATE TABLE KB (id INT, Name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (NAME)"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in (("postgres", script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        for row in APART_ROWS:
+            engine.script(f"INSERT INTO kb (id, name) VALUES ({row[0]}, '{row[1]}')")
+        rows[engine_name] = sorted((r[0], r[1]) for r in engine.run("SELECT id, name FROM kb"))
+    assert rows["postgres"] == rows["mysql"] == APART_ROWS, (rows, result["transpiled_sql"])
+
+
 # A reference to such a key compares as the key does: MariaDB takes it only between columns of one collation, and
 # a child row must name its parent as written.
 # A reference put on later (a dump's ALTER ... ADD FOREIGN KEY, ADD COLUMN ... REFERENCES) restates the column with
@@ -2111,6 +2148,14 @@ def test_table_locks_of_a_dump_leave_the_same_rows(scratch_engine, target):
     refused = q.transpile("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY);\nALTER TABLE lt AUTO_INCREMENT = 100",
                           "mysql", DIALECT[target])
     assert not refused["success"] and "AUTO_INCREMENT = n" in refused["error"], refused
+
+
+# TiDB and SingleStore take MySQL's table option of the count (no engine of theirs runs here: judged by hand from
+# what they document, the count goes on from n, never below the largest id held), so it is kept there.
+@pytest.mark.parametrize("target", ["tidb", "singlestore"])
+def test_the_count_a_table_option_sets_is_kept_where_the_option_is(target):
+    result = q.transpile("ALTER TABLE lt AUTO_INCREMENT = 100", "mysql", target)
+    assert result["success"] and result["transpiled_sql"] == ["ALTER TABLE lt AUTO_INCREMENT=100"], result
 
 
 # A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no

@@ -127,6 +127,8 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
       columns.back().text_key = std::ranges::find(keyed, columns.back().name) != keyed.end();
     }
     tables_.emplace(key, std::move(columns));
+    made_names_.erase(key);
+    if (!table->name.name.quoted) made_names_.emplace(key, std::string(table->name.name.name.view()));
     std::erase(binary_tables_, key);
     const bool copies_binary = std::ranges::any_of(table->constraints, [this](const TableConstraint& c) {
       const auto* like = c.get_if<TableConstraint::Like>();
@@ -214,6 +216,10 @@ Result<std::vector<Expression>> ColumnDefinitions::collate_keys(Expression& stat
     CloneWork work;
     clone_val(ix->table, first.name, work);
     drain_clone(work);
+    // The source folds the name it was made with and the one the index names alike; the target may
+    // not, so the restatement names the table as made.
+    if (const auto made = made_names_.find(table_key(ix->table)); made != made_names_.end() && !first.name.name.quoted)
+      first.name.name.name = made->second;
     before.push_back(Expression::make<Kind::AlterTable>(std::move(first)));
     return before;
   }

@@ -860,6 +860,12 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       }
     if (made->as_select || copied) derived_tables.emplace(key, std::move(derived));
   };
+  // The text columns each table was made with that compare text as written (folded names).
+  std::map<std::string, std::vector<std::string>> binary_columns;
+  const auto follow_binary = [&](const Expression& statement) {
+    if (const CreateTable* made = statement.get_if<Kind::CreateTable>())
+      binary_columns.insert_or_assign(folded_table(made->name), pipeline::binary_text_columns(*made));
+  };
   // The text columns earlier ALTERs gave the tables the text does not make (folded names).
   std::map<std::string, std::vector<std::string>> unmade_text_columns;
   const auto follow_unmade = [&](const Expression& statement) {
@@ -965,6 +971,13 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     };
     if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) derived_shape(index->table);
     if (altering) derived_shape(altering->name);
+    const auto binary_shape = [&](const TableRef& table) {
+      if (const auto known = binary_columns.find(folded_table(table)); known != binary_columns.end())
+        shape.binary_columns = known->second;
+    };
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) binary_shape(index->table);
+    if (altering) binary_shape(altering->name);
+    follow_binary(statement);
     follow_derived(statement);
     follow_made(statement);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);

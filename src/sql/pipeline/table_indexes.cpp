@@ -350,6 +350,8 @@ class TextKeys {
                        const AlteredTable& altered) const {
     if (!differ() || table.schema || table.catalog) return {};
     if (into_blind() && std::ranges::find(collated, lowered(column)) != collated.end()) return {};
+    if (source_blind_ && std::ranges::find(altered.binary_columns, lowered(column)) != altered.binary_columns.end())
+      return {};
     const DataType* type = normalise::created_column_type(std::string_view(table.name.name), std::string_view(column.name));
     if (!type && altered.copied_from)
       type = normalise::created_column_type(*altered.copied_from, std::string_view(column.name));
@@ -523,6 +525,18 @@ void char_as_written(DataType& type, DialectType source, DialectType target) {
 }  // namespace
 
 bool key_text_column_type(const DataType& type) { return key_text_type(type); }
+
+std::vector<std::string> binary_text_columns(const CreateTable& table) {
+  std::vector<std::string> out;
+  const bool binary = table_tells_case(table);
+  for (const ColumnDef& col : table.columns) {
+    if (!key_text_type(col.data_type) || !column_tells_case(col, binary)) continue;
+    std::string name(std::string_view(col.name.name));
+    for (char& c : name) c = quorlane::base::ascii_lower(c);
+    out.push_back(std::move(name));
+  }
+  return out;
+}
 
 void char_type_as_written(DataType& type, DialectType source, DialectType target) { char_as_written(type, source, target); }
 
@@ -811,6 +825,10 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
         collated.quoted = false;
       }
     }
+    // A unique one would hold other rows without it, and a plain one is refused rather than dropped
+    // beside the columns it orders.
+    if (c.expression && !engine.index_expression_keys)
+      return unexpected(Error::unsupported("an index key on an expression", dialect_name(target)));
     if (!engine.index_opclasses) c.opclass.reset();
     if (!engine.index_nulls_order) c.nulls_first.reset();
     if (!c.prefix_length || engine.key_prefix_lengths) continue;
@@ -1171,7 +1189,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
     // The count a numbered column goes on from, set where the table's option sets it.
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
-        raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.numbering_rewound_by_table_option)
+        raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.count_table_option)
       return unexpected(Error::unsupported("ALTER TABLE ... AUTO_INCREMENT = n", dialect_name(target)));
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)

@@ -44,7 +44,14 @@ struct AlteredTable {
   // table the text declared with one.
   std::optional<std::string> copied_from;
   std::vector<std::string> not_text;
+  // The text columns (lower-cased) the text made with a collation that tells letter case and
+  // trailing spaces apart (its own or the table's): a key on them compares as written on both sides.
+  std::vector<std::string> binary_columns;
 };
+
+// The text columns of a CREATE TABLE whose collation, their own or the table's, compares text as
+// written (lower-cased names).
+std::vector<std::string> binary_text_columns(const CreateTable& table);
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
 // action can be refused by the table's columns and keys, or is not followed, and the table is
