@@ -470,6 +470,8 @@ S build(DialectType d) {
   // Each has CREATE INDEX and refuses an index among a table's columns.
   apply<bool>(s, d, {{&S::table_index_elements, false, {D::PostgreSQL, D::SQLite, D::DuckDB, D::Oracle}}});
   apply<bool>(s, d, {{&S::key_prefix_lengths, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // MariaDB indexes no expression (MySQL's dialect is run on it).
+  apply<bool>(s, d, {{&S::index_expression_keys, false, {D::MySQL}}});
   // What CREATE INDEX says beyond its key: where a target lacks one, the ones that only store or
   // find rows are dropped, and those that change which rows a unique index holds are refused.
   apply<bool>(s, d, {{&S::index_storage_words, true, {D::TSQL, D::Fabric}}});
@@ -482,6 +484,7 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::negative_id_moves_count, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::numbering_moved_by_setval, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::numbering_rewound_by_table_option, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::count_table_option, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::numbering_takes_zero, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::numbering_takes_null, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}}});
   // SQL Server's IDENTITY, as documented (no engine here runs it): an explicit value, DEFAULT and NULL

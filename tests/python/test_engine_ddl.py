@@ -602,15 +602,26 @@ def test_a_narrow_serial_keeps_its_integer_in_mysql(scratch_engine, serial, type
 # engine; the duplicate must be refused, or taken, as on the source. A source that runs here runs first, and its
 # catalogue (index names and uniqueness) is the reference; no engine here runs T-SQL, so its expectations are
 # written by hand from what T-SQL documents (a unique index refuses a second equal key; a filtered one only among
-# the rows of its filter).
+# the rows of its filter). A unique key on a text column's first characters ignores letter case and trailing spaces
+# as the whole column's key does: refused by name where keys keep them.
+CASE_BLIND_KEY = "which the source compares without letter case"
+
+
 def _prefix_case(word):
     return pytest.param(
         "mysql", f"CREATE TABLE kw (id INT, `{word}` VARCHAR(40));\nCREATE UNIQUE INDEX kw_ux ON kw (`{word}`(4), id DESC)",
         ["INSERT INTO kw VALUES (1, 'abcd-1')", "INSERT INTO kw VALUES (1, 'abce-1')"],
-        "INSERT INTO kw VALUES (1, 'abcd-2')", True, {}, id=f"prefix-{word}")
+        "INSERT INTO kw VALUES (1, 'abcd-2')", True,
+        {"postgres": CASE_BLIND_KEY, "sqlite": CASE_BLIND_KEY, "duckdb": CASE_BLIND_KEY}, id=f"prefix-{word}")
 
 
 INDEX_KEYS = [_prefix_case(word) for word in ("name", "code", "first", "count", "year", "text")] + [
+    # A column whose collation keeps letter case and trailing spaces apart keys its first characters as written.
+    pytest.param("mysql", "CREATE TABLE kz (id INT, name VARCHAR(40) COLLATE utf8mb4_nopad_bin);\n"
+                 "CREATE UNIQUE INDEX kz_ux ON kz (name(4))",
+                 ["INSERT INTO kz VALUES (1, 'abcd-1')", "INSERT INTO kz VALUES (2, 'ABCD-1')",
+                  "INSERT INTO kz VALUES (3, 'abc ')", "INSERT INTO kz VALUES (4, 'abc')"],
+                 "INSERT INTO kz VALUES (5, 'abcd-2')", True, {}, id="prefix-binary"),
     pytest.param("mysql", "CREATE TABLE kn (id INT, name VARCHAR(40));\nCREATE INDEX kn_i ON kn (name(2))",
                  ["INSERT INTO kn (id, name) VALUES (1, 'abc')"], "INSERT INTO kn (id, name) VALUES (2, 'abc')",
                  False, {}, id="prefix-plain"),
@@ -669,6 +680,20 @@ def test_an_index_key_holds_the_same_rows(scratch_engine, source, script, rows, 
             engine.script(duplicate)
     assert indexes[target] == indexes.get(source, indexes[target]), result["transpiled_sql"]
     assert indexes[target], result["transpiled_sql"]
+
+
+# MariaDB indexes no expression: a key on a call or a COLLATE is refused by name there, and still made elsewhere.
+EXPRESSION_KEYS = [("postgres", "CREATE TABLE kx (name VARCHAR(10));\nCREATE UNIQUE INDEX kx_u ON kx (lower(name))"),
+                   ("postgres", "CREATE TABLE kx (name VARCHAR(10));\nCREATE INDEX kx_i ON kx (lower(name), name)"),
+                   ("postgres", 'CREATE TABLE kx (name VARCHAR(10));\nCREATE UNIQUE INDEX kx_u ON kx (name COLLATE "C")'),
+                   ("sqlite", "CREATE TABLE kx (name TEXT);\nCREATE UNIQUE INDEX kx_u ON kx (name COLLATE BINARY DESC)"),
+                   ("duckdb", "CREATE TABLE kx (name VARCHAR);\nCREATE INDEX kx_i ON kx ((name || 'x'))")]
+
+
+@pytest.mark.parametrize("source, script", EXPRESSION_KEYS)
+def test_an_expression_key_is_refused_where_no_index_takes_one(source, script):
+    result = q.transpile(script, DIALECT[source], "mysql")
+    assert not result["success"] and "an index key on an expression" in result["error"], result
 
 
 # A binary collation on a key is the target's own (PostgreSQL's "C"), or none where its texts compare so already.
@@ -1878,6 +1903,11 @@ KEYS_INTO_MARIADB = [
     ("duckdb", "CREATE TABLE kb (id INT, name VARCHAR);\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
     ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5), UNIQUE (name))"),
     ("duckdb", "CREATE TABLE kb (id INT, name CHAR(5));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    # A table made LIKE a declared one has its columns: the key restates them as on the first.
+    ("postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb (LIKE kb0);\n"
+                 "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10) NOT NULL DEFAULT 'x');\nCREATE TABLE kb (LIKE kb0);\n"
+                 "ALTER TABLE kb ADD CONSTRAINT kb_u UNIQUE (name)"),
 ]
 KEYS_REFUSED_INTO_MARIADB = [
     ("postgres", "CREATE TABLE kb (id INT, name VARCHAR(10) CHECK (name <> ''));\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
@@ -1901,6 +1931,23 @@ def test_a_key_on_text_into_mariadb_keeps_the_source_rows(scratch_engine, source
             engine.script("INSERT INTO kb (id, name) VALUES (2, 'ABC')")
         rows[engine_name] = sorted((r[0], r[1]) for r in engine.run("SELECT id, name FROM kb"))
     assert rows[source] == rows["mysql"] == APART_ROWS, (rows, result["transpiled_sql"])
+
+
+# PostgreSQL folds an unquoted name, MariaDB's tables keep their letter case: the key's restatement names the table
+# as made, but the index and the rows name it as the text wrote them there.
+@pytest.mark.xfail(strict=True, reason="waits on unquoted names written as the source folds them into MariaDB")
+def test_a_key_on_a_table_made_in_other_letters_keeps_the_source_rows(scratch_engine):
+    script = "CREATE TABLE KB (id INT, Name VARCHAR(10));\nCREATE UNIQUE INDEX kb_ux ON kb (NAME)"
+    result = q.transpile(script, "postgresql", "mysql")
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in (("postgres", script), ("mysql", ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        for row in APART_ROWS:
+            engine.script(f"INSERT INTO kb (id, name) VALUES ({row[0]}, '{row[1]}')")
+        rows[engine_name] = sorted((r[0], r[1]) for r in engine.run("SELECT id, name FROM kb"))
+    assert rows["postgres"] == rows["mysql"] == APART_ROWS, (rows, result["transpiled_sql"])
 
 
 # A reference to such a key compares as the key does: MariaDB takes it only between columns of one collation, and
@@ -1936,10 +1983,65 @@ def test_a_key_on_text_declared_earlier_is_refused_into_mariadb(source, script):
     assert not result["success"] and "text column name" in result["error"], result
 
 
+# A key on a table made from a query or another table (AS SELECT, LIKE), or on a column's first characters, compares
+# as a key on the column does: where its column holds text, or its type is not shown, it is refused by name where
+# one side's keys ignore letter case; where the query or the copied table shows a number, it holds the same rows.
+DERIVED_TEXT_KEYS = [
+    ("postgres", "mysql", "CREATE TABLE kb AS SELECT 1 AS id, CAST('abc' AS VARCHAR(10)) AS name;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("sqlite", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                        "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("postgres", "mysql", "CREATE TABLE kb AS SELECT id, name FROM elsewhere;\nALTER TABLE kb ADD PRIMARY KEY (name)"),
+    ("mysql", "postgres", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb LIKE kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("mysql", "duckdb", "CREATE TABLE kb AS SELECT name FROM elsewhere;\nCREATE UNIQUE INDEX kb_ux ON kb (name)"),
+    ("mysql", "postgres", "CREATE TABLE kb (id INT, name VARCHAR(20));\nCREATE UNIQUE INDEX kb_ux ON kb (name(10))"),
+    ("mysql", "sqlite", "CREATE TABLE kb (id INT, name VARCHAR(20));\nCREATE UNIQUE INDEX kb_ux ON kb (id, name(10))"),
+    ("mysql", "duckdb", "CREATE TABLE kb (id INT, name TEXT);\nCREATE UNIQUE INDEX kb_ux ON kb (name(10))"),
+]
+
+
+@pytest.mark.parametrize("source, target, script", DERIVED_TEXT_KEYS)
+def test_a_text_key_on_a_copied_table_or_a_prefix_is_refused_where_keys_differ(source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert not result["success"] and "column name" in result["error"] and "letter case" in result["error"], result
+
+
+DERIVED_NUMBER_KEYS = [
+    ("postgres", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+    ("postgres", "mysql", "CREATE TABLE kb0 (id INT, name TEXT);\nCREATE TABLE kb AS SELECT CAST(id AS BIGINT) AS id, name "
+                          "FROM kb0;\nALTER TABLE kb ADD PRIMARY KEY (id)"),
+    ("mysql", "postgres", "CREATE TABLE kb0 (id INT NOT NULL, name VARCHAR(10));\nCREATE TABLE kb LIKE kb0;\n"
+                          "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+    ("mysql", "sqlite", "CREATE TABLE kb0 (id INT, name VARCHAR(10));\nCREATE TABLE kb AS SELECT id, name FROM kb0;\n"
+                        "CREATE UNIQUE INDEX kb_ux ON kb (id)"),
+]
+
+
+@pytest.mark.parametrize("source, target, script", DERIVED_NUMBER_KEYS)
+def test_a_number_key_on_a_copied_table_holds_the_source_rows(scratch_engine, source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in ((source, script), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script("INSERT INTO kb (id, name) VALUES (1, 'abc'), (2, 'ABC'), (3, 'abc')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint|primary"):
+            engine.script("INSERT INTO kb (id, name) VALUES (2, 'x')")
+        rows[engine_name] = sorted(tuple(r) for r in engine.run("SELECT id, name FROM kb"))
+    assert rows[source] == rows[target] == [(1, "abc"), (2, "ABC"), (3, "abc")], (rows, result["transpiled_sql"])
+
+
 # A CHAR of an engine whose CHAR keeps trailing spaces is VARCHAR where CHAR pads them off: 'abc' and 'abc ' stay
 # two rows, in a key as out of one.
 CHAR_AS_WRITTEN = ["CREATE TABLE kb (id INT, name CHAR(5))", "CREATE TABLE kb (id INT, name CHAR(5) UNIQUE)",
-                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name CHAR(5)"]
+                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name CHAR(5)",
+                   # The other spellings of the type.
+                   "CREATE TABLE kb (id INT, name NCHAR(5) UNIQUE)", "CREATE TABLE kb (id INT, name BPCHAR(5))",
+                   "CREATE TABLE kb (id INT, name NATIONAL CHARACTER(5))",
+                   "CREATE TABLE kb (id INT);\nALTER TABLE kb ADD COLUMN name NCHAR(5)"]
 
 
 @pytest.mark.parametrize("target", ["postgres", "mysql"])
@@ -1957,35 +2059,68 @@ def test_a_char_that_keeps_trailing_spaces_keeps_them_on_the_target(scratch_engi
     assert rows[source] == rows[target] == [(1, "abc", 3), (2, "abc ", 4), (3, "ABC", 3)], (rows, result["transpiled_sql"])
 
 
-# A key on a table the text does not make (a migration run on tables made before): whether its column holds text,
-# and so which rows the key refuses where one side's keys ignore letter case and trailing spaces, cannot be known,
-# so it is refused by name. Between engines whose keys agree it is translated, and holds the same rows.
-UNMADE_KEYS = ["CREATE UNIQUE INDEX ku ON k (name)", "ALTER TABLE k ADD CONSTRAINT k_u UNIQUE (name)",
-               "CREATE UNIQUE INDEX ku ON k (id, name)"]
+# An array's elements are of their own type: a CHAR element keeps its trailing spaces where the array is made.
+def test_a_char_array_element_keeps_trailing_spaces_on_the_target(scratch_engine):
+    script = "CREATE TABLE ka (id INT, names CHAR(3)[])"
+    result = q.transpile(script, DIALECT["duckdb"], DIALECT["postgres"])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql, value in (("duckdb", script, "['x ', 'ab']"),
+                                    ("postgres", ";\n".join(result["transpiled_sql"]), "ARRAY['x ', 'ab']")):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        engine.script(f"INSERT INTO ka VALUES (1, {value})")
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT LENGTH(names[1]), LENGTH(names[2]) FROM ka")]
+    assert rows["duckdb"] == rows["postgres"] == [(2, 2)], (rows, result["transpiled_sql"])
 
 
-@pytest.mark.parametrize("source, target", [("mysql", "postgres"), ("mysql", "sqlite"), ("mysql", "duckdb"),
-                                            ("postgres", "mysql"), ("sqlite", "mysql"), ("duckdb", "mysql")])
-@pytest.mark.parametrize("statement", UNMADE_KEYS)
-def test_a_key_on_a_table_the_text_does_not_make_is_refused_where_keys_differ(source, target, statement):
-    result = q.transpile(statement, DIALECT[source], DIALECT[target])
+# A key on a table the text does not make (a migration run on tables made before): its column's type is unknown,
+# and only a text column's key refuses other rows where one side's keys ignore letter case and trailing spaces.
+# Where the text gives the column a text type first, the key is refused by name; else it is translated, as the
+# everyday key on an id column must be, and holds the same rows.
+UNMADE_TEXT_KEYS = ["ALTER TABLE k ADD COLUMN name VARCHAR(10);\nCREATE UNIQUE INDEX ku ON k (name)",
+                    "ALTER TABLE k ADD COLUMN name TEXT;\nALTER TABLE k ADD CONSTRAINT k_u UNIQUE (name)",
+                    "ALTER TABLE k ADD COLUMN name VARCHAR(10);\nCREATE UNIQUE INDEX ku ON k (id, name)"]
+KEYS_DIFFER = [("mysql", "postgres"), ("mysql", "sqlite"), ("mysql", "duckdb"), ("postgres", "mysql"),
+               ("sqlite", "mysql"), ("duckdb", "mysql")]
+
+
+@pytest.mark.parametrize("source, target", KEYS_DIFFER)
+@pytest.mark.parametrize("script", UNMADE_TEXT_KEYS)
+def test_a_text_key_on_a_table_the_text_does_not_make_is_refused_where_keys_differ(source, target, script):
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
     assert not result["success"] and "of a table the text does not make" in result["error"], result
 
 
-@pytest.mark.parametrize("source, target", [("postgres", "duckdb"), ("postgres", "sqlite"), ("duckdb", "postgres"),
-                                            ("sqlite", "postgres")])
-@pytest.mark.parametrize("statement", [s for s in UNMADE_KEYS if s.startswith("CREATE")])
-def test_a_key_on_a_table_the_text_does_not_make_holds_where_keys_agree(scratch_engine, source, target, statement):
+# The sources that have the statement, and the targets that can add no such key later (refused by name).
+UNMADE_ID_KEYS = {"CREATE UNIQUE INDEX ku ON k (id)": (["postgres", "mysql", "sqlite", "duckdb"], []),
+                  "ALTER TABLE k ADD PRIMARY KEY (id)": (["postgres", "mysql"], ["sqlite"]),
+                  "ALTER TABLE k ADD CONSTRAINT k_u UNIQUE (id)": (["postgres", "mysql"], [])}
+
+
+@pytest.mark.parametrize("source, target", KEYS_DIFFER + [("postgres", "duckdb"), ("postgres", "sqlite"),
+                                                          ("duckdb", "postgres"), ("sqlite", "postgres")])
+@pytest.mark.parametrize("statement", UNMADE_ID_KEYS)
+def test_an_id_key_on_a_table_the_text_does_not_make_holds(scratch_engine, source, target, statement):
+    sources, refused_into = UNMADE_ID_KEYS[statement]
+    if source not in sources:
+        pytest.skip(f"{source} has no such statement")
     result = q.transpile(statement, DIALECT[source], DIALECT[target])
+    if target in refused_into:
+        assert not result["success"] and "ADD PRIMARY KEY" in result["error"], result
+        return
     assert result["success"], result.get("error")
     rows = {}
     for engine_name, sql in ((source, statement), (target, ";\n".join(result["transpiled_sql"]))):
         engine = scratch_engine(engine_name, "ddl")
-        engine.script("CREATE TABLE k (id INT, name VARCHAR(10))")
-        engine.script(sql)
-        engine.script("INSERT INTO k VALUES (1, 'abc'), (1, 'ABC'), (1, 'abc ')")
-        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint"):
-            engine.script("INSERT INTO k VALUES (1, 'abc')")
+        engine.script("CREATE TABLE k (id INT NOT NULL, name VARCHAR(10))")
+        try:
+            engine.script(sql)
+        except Exception as refused:
+            pytest.fail(f"{engine_name} refuses {sql!r}: {refused}")
+        engine.script("INSERT INTO k VALUES (1, 'abc'), (2, 'abc'), (3, 'ABC')")
+        with pytest.raises(Exception, match="(?i)duplicate|unique|constraint|primary"):
+            engine.script("INSERT INTO k VALUES (1, 'x')")
         rows[engine_name] = sorted(tuple(r) for r in engine.run("SELECT id, name FROM k"))
     assert rows[source] == rows[target], rows
 
@@ -2013,6 +2148,14 @@ def test_table_locks_of_a_dump_leave_the_same_rows(scratch_engine, target):
     refused = q.transpile("CREATE TABLE lt (id INT AUTO_INCREMENT PRIMARY KEY);\nALTER TABLE lt AUTO_INCREMENT = 100",
                           "mysql", DIALECT[target])
     assert not refused["success"] and "AUTO_INCREMENT = n" in refused["error"], refused
+
+
+# TiDB and SingleStore take MySQL's table option of the count (no engine of theirs runs here: judged by hand from
+# what they document, the count goes on from n, never below the largest id held), so it is kept there.
+@pytest.mark.parametrize("target", ["tidb", "singlestore"])
+def test_the_count_a_table_option_sets_is_kept_where_the_option_is(target):
+    result = q.transpile("ALTER TABLE lt AUTO_INCREMENT = 100", "mysql", target)
+    assert result["success"] and result["transpiled_sql"] == ["ALTER TABLE lt AUTO_INCREMENT=100"], result
 
 
 # A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no

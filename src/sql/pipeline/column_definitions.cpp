@@ -107,8 +107,17 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
     const std::string key = table_key(table->name);
     tables_.erase(key);
-    if (table->as_select || table->columns.empty()) return then;
+    if (table->as_select) return then;
     Columns columns;
+    // A table made LIKE another the text declared has its columns, as the target copies them.
+    for (const TableConstraint& c : table->constraints)
+      if (const auto* like = c.get_if<TableConstraint::Like>())
+        if (const auto copied = tables_.find(table_key(like->source)); copied != tables_.end())
+          for (const Column& col : copied->second) columns.push_back(Column{col.name, col.not_null,
+                                                                            col.default_ ? std::optional<Expression>(copy_of(*col.default_)) : std::nullopt,
+                                                                            col.numbered, col.type ? std::optional<DataType>(copy_of(*col.type)) : std::nullopt,
+                                                                            col.key, col.collation, col.text_key, col.unrestated});
+    if (table->columns.empty() && columns.empty()) return then;
     const std::vector<std::string> collated = key_collated_columns(*table, source_, target_);
     const std::vector<std::string> keyed = keyed_text_columns(*table);
     for (const ColumnDef& col : table->columns) {
@@ -118,8 +127,14 @@ Result<std::vector<Expression>> ColumnDefinitions::carry(Expression& statement) 
       columns.back().text_key = std::ranges::find(keyed, columns.back().name) != keyed.end();
     }
     tables_.emplace(key, std::move(columns));
+    made_names_.erase(key);
+    if (!table->name.name.quoted) made_names_.emplace(key, std::string(table->name.name.name.view()));
     std::erase(binary_tables_, key);
-    if (table_text_binary(*table)) binary_tables_.push_back(key);
+    const bool copies_binary = std::ranges::any_of(table->constraints, [this](const TableConstraint& c) {
+      const auto* like = c.get_if<TableConstraint::Like>();
+      return like && std::ranges::find(binary_tables_, table_key(like->source)) != binary_tables_.end();
+    });
+    if (table_text_binary(*table) || copies_binary) binary_tables_.push_back(key);
     return then;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
@@ -201,6 +216,10 @@ Result<std::vector<Expression>> ColumnDefinitions::collate_keys(Expression& stat
     CloneWork work;
     clone_val(ix->table, first.name, work);
     drain_clone(work);
+    // The source folds the name it was made with and the one the index names alike; the target may
+    // not, so the restatement names the table as made.
+    if (const auto made = made_names_.find(table_key(ix->table)); made != made_names_.end() && !first.name.name.quoted)
+      first.name.name.name = made->second;
     before.push_back(Expression::make<Kind::AlterTable>(std::move(first)));
     return before;
   }

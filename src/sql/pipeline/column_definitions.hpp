@@ -63,6 +63,8 @@ class ColumnDefinitions {
   bool resets_ = false;
   bool source_resets_nullability_ = false;
   std::map<std::string, Columns> tables_;
+  // The names, as written, the tables were made with unquoted.
+  std::map<std::string, std::string> made_names_;
   // The tables whose own collation compares text as written.
   std::vector<std::string> binary_tables_;
   // The source's text keys ignore letter case and trailing spaces, the target's keep them.

@@ -819,6 +819,75 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   const auto made_by_text = [&](const TableRef& table) {
     return std::ranges::find(made_tables, folded_table(table)) != made_tables.end();
   };
+  // The tables the text made from a query or from another table (folded names), with what it
+  // shows of their columns' types.
+  std::map<std::string, pipeline::AlteredTable> derived_tables;
+  const auto follow_derived = [&](const Expression& statement) {
+    const CreateTable* made = statement.get_if<Kind::CreateTable>();
+    if (!made) return;
+    const std::string key = folded_table(made->name);
+    derived_tables.erase(key);
+    pipeline::AlteredTable derived;
+    derived.derived = true;
+    bool copied = made->clone_source.has_value();
+    const auto copy_of = [&](const TableRef& source) {
+      copied = true;
+      if (!source.schema && !source.catalog) derived.copied_from = std::string(source.name.name.view());
+    };
+    for (const TableConstraint& c : made->constraints)
+      if (const auto* like = c.get_if<TableConstraint::Like>()) copy_of(like->source);
+    if (made->clone_source) copy_of(*made->clone_source);
+    const Select* query = made->as_select ? made->as_select->get_if<Kind::Select>() : nullptr;
+    const TableRef* from = query && query->from && query->from->expressions.size() == 1 && query->joins.empty()
+                               ? query->from->expressions.front().get_if<Kind::Table>()
+                               : nullptr;
+    if (query)
+      for (const Expression& item : query->expressions) {
+        const Alias* alias = item.get_if<Kind::Alias>();
+        const Expression& value = alias ? alias->this_ : item;
+        const Column* column = value.get_if<Kind::Column>();
+        const Identifier* name = alias ? &alias->alias : column ? &column->name : nullptr;
+        if (!name) continue;
+        const DataType* type = nullptr;
+        if (const Cast* cast = value.get_if<Kind::Cast>()) type = &cast->to;
+        if (column && from && !from->schema && !from->catalog)
+          type = normalise::created_column_type(std::string_view(from->name.name), std::string_view(column->name.name));
+        const Literal* number = value.get_if<Kind::Literal>();
+        if ((number && number->is<Literal::Number>()) || (type && !pipeline::key_text_column_type(*type))) {
+          std::string n(name->name.view());
+          for (char& ch : n) ch = quorlane::base::ascii_lower(ch);
+          derived.not_text.push_back(std::move(n));
+        }
+      }
+    if (made->as_select || copied) derived_tables.emplace(key, std::move(derived));
+  };
+  // The text columns each table was made with that compare text as written (folded names).
+  std::map<std::string, std::vector<std::string>> binary_columns;
+  const auto follow_binary = [&](const Expression& statement) {
+    if (const CreateTable* made = statement.get_if<Kind::CreateTable>())
+      binary_columns.insert_or_assign(folded_table(made->name), pipeline::binary_text_columns(*made));
+  };
+  // The text columns earlier ALTERs gave the tables the text does not make (folded names).
+  std::map<std::string, std::vector<std::string>> unmade_text_columns;
+  const auto follow_unmade = [&](const Expression& statement) {
+    const AlterTable* alter = statement.get_if<Kind::AlterTable>();
+    if (!alter || made_by_text(alter->name)) return;
+    const auto typed = [&](const Identifier& name, const DataType* type) {
+      if (!type || !pipeline::key_text_column_type(*type)) return;
+      std::string column(name.name.view());
+      for (char& c : column) c = quorlane::base::ascii_lower(c);
+      unmade_text_columns[folded_table(alter->name)].push_back(std::move(column));
+    };
+    using A = AlterTableAction;
+    for (const A& a : alter->actions) {
+      if (const auto* add = a.get_if<A::AddColumn>()) typed(add->column.name, &add->column.data_type);
+      if (const auto* adds = a.get_if<A::AddColumns>())
+        for (const ColumnDef& col : adds->columns) typed(col.name, &col.data_type);
+      if (const auto* changed = a.get_if<A::ChangeColumn>()) typed(changed->new_name, changed->data_type ? &*changed->data_type : nullptr);
+      if (const auto* altered = a.get_if<A::AlterColumn>())
+        if (const auto* type = altered->action.get_if<AlterColumnAction::SetDataType>()) typed(altered->name, &type->data_type);
+    }
+  };
   // The columns and keys of the tables the text made, as its ALTERs leave them.
   std::map<std::string, pipeline::AlteredTable> shapes;
   const auto follow_shapes = [&](const Expression& statement) {
@@ -893,6 +962,30 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     shape.collated_keys = std::move(collated_keys);
     if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) shape.table_made = made_by_text(index->table);
     if (altering) shape.table_made = made_by_text(altering->name);
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>(); index && !shape.table_made)
+      if (const auto known = unmade_text_columns.find(folded_table(index->table)); known != unmade_text_columns.end())
+        shape.text_columns = known->second;
+    if (altering && !shape.table_made)
+      if (const auto known = unmade_text_columns.find(folded_table(altering->name)); known != unmade_text_columns.end())
+        shape.text_columns = known->second;
+    follow_unmade(statement);
+    const auto derived_shape = [&](const TableRef& table) {
+      const auto known = derived_tables.find(folded_table(table));
+      if (known == derived_tables.end()) return;
+      shape.derived = true;
+      shape.copied_from = known->second.copied_from;
+      shape.not_text = known->second.not_text;
+    };
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) derived_shape(index->table);
+    if (altering) derived_shape(altering->name);
+    const auto binary_shape = [&](const TableRef& table) {
+      if (const auto known = binary_columns.find(folded_table(table)); known != binary_columns.end())
+        shape.binary_columns = known->second;
+    };
+    if (const CreateIndex* index = statement.get_if<Kind::CreateIndex>()) binary_shape(index->table);
+    if (altering) binary_shape(altering->name);
+    follow_binary(statement);
+    follow_derived(statement);
     follow_made(statement);
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
     if (!indexes) return unexpected(std::move(indexes).error());

@@ -344,22 +344,38 @@ class TextKeys {
 
   // A key on a column an earlier statement declared, whose collation is not seen here (unless the
   // statement restates the column with the key's collation, or it holds its own).
-  Result<void> earlier(const TableRef& table, const Identifier& column, const std::vector<std::string>& collated) const {
+  // A table made from a query or another table has columns whose types the text may not show: a
+  // key on one is refused by name, since it may hold text.
+  Result<void> earlier(const TableRef& table, const Identifier& column, const std::vector<std::string>& collated,
+                       const AlteredTable& altered) const {
     if (!differ() || table.schema || table.catalog) return {};
     if (into_blind() && std::ranges::find(collated, lowered(column)) != collated.end()) return {};
+    if (source_blind_ && std::ranges::find(altered.binary_columns, lowered(column)) != altered.binary_columns.end())
+      return {};
     const DataType* type = normalise::created_column_type(std::string_view(table.name.name), std::string_view(column.name));
+    if (!type && altered.copied_from)
+      type = normalise::created_column_type(*altered.copied_from, std::string_view(column.name));
+    if (!type && std::ranges::find(altered.not_text, lowered(column)) != altered.not_text.end()) return {};
+    if (!type && altered.derived)
+      return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the column " + std::string(std::string_view(column.name)) +
+                                               " of a table made from a query or another table, which the " +
+                                               std::string(source_blind_ ? "source" : "target") +
+                                               " compares without letter case or trailing spaces where it holds text",
+                                           dialect_name(target_)));
     if (!type || !key_text_type(*type)) return {};
     return refused(column, source_blind_ ? "source" : "target");
   }
 
-  // A key on a column of a table the text does not make: whether it holds text, and so which rows
-  // the key refuses on either side, cannot be known.
-  Result<void> unmade(const Identifier& column) const {
-    if (!differ()) return {};
-    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the column " + std::string(std::string_view(column.name)) +
+  // A key on a column of a table the text does not make. Its type is unknown, and only a text
+  // column's key refuses other rows on either side: where the text shows the column holds text
+  // (an earlier statement gives it a text type) the key is refused by name, else it is kept, as
+  // the everyday key on an id column must be.
+  Result<void> unmade(const Identifier& column, const std::vector<std::string>& text_columns) const {
+    if (!differ() || std::ranges::find(text_columns, lowered(column)) == text_columns.end()) return {};
+    return unexpected(Error::unsupported("a UNIQUE or PRIMARY KEY on the text column " + std::string(std::string_view(column.name)) +
                                              " of a table the text does not make, which the " +
                                              std::string(source_blind_ ? "source" : "target") +
-                                             " compares without letter case or trailing spaces where it holds text",
+                                             " compares without letter case or trailing spaces",
                                          dialect_name(target_)));
   }
 
@@ -458,8 +474,8 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const Alte
       if (added != alter.actions.end()) {
         if (auto kept = keys.declared(added->get_if<AlterTableAction::AddColumn>()->column, false); !kept) return kept;
       } else if (!altered.table_made) {
-        return keys.unmade(part.column);
-      } else if (auto kept = keys.earlier(alter.name, part.column, collated); !kept) {
+        return keys.unmade(part.column, altered.text_columns);
+      } else if (auto kept = keys.earlier(alter.name, part.column, collated, altered); !kept) {
         return kept;
       }
     }
@@ -469,14 +485,58 @@ Result<void> text_keys_added(AlterTable& alter, const TextKeys& keys, const Alte
 
 // Where the source's CHAR holds text as written (`char_is_variable_text`) and the target's pads it,
 // a CHAR column is VARCHAR there: 'abc' and 'abc ' stay two values, a key's too.
+// Every spelling of CHAR: CHARACTER and CHAR are read as one type, NCHAR (NATIONAL CHARACTER) and
+// BPCHAR keep their names, and an array's elements are of their own type.
 void char_as_written(DataType& type, DialectType source, DialectType target) {
   if (!dialect_semantics(source).char_is_variable_text || dialect_semantics(target).char_is_variable_text) return;
-  if (const auto* fixed = type.get_if<DT::Char>()) type = DataType(DT::VarChar{fixed->length, false});
+  if (auto* array = type.get_if<DT::Array>()) {
+    char_as_written(*array->element_type, source, target);
+    return;
+  }
+  if (auto* list = type.get_if<DT::List>()) {
+    char_as_written(*list->element_type, source, target);
+    return;
+  }
+  if (const auto* fixed = type.get_if<DT::Char>()) {
+    type = DataType(DT::VarChar{fixed->length, false});
+    return;
+  }
+  const auto* custom = type.get_if<DT::Custom>();
+  if (!custom) return;
+  std::string name(custom->name);
+  for (char& c : name) c = quorlane::base::ascii_upper(c);
+  const std::size_t open = name.find('(');
+  std::string base = name.substr(0, open);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base != "NCHAR" && base != "BPCHAR") return;
+  std::optional<std::uint32_t> length;
+  if (open != std::string::npos) {
+    const std::size_t close = name.find(')', open);
+    if (close == std::string::npos || close + 1 != name.size()) return;
+    std::uint32_t n = 0;
+    const std::string_view digits = std::string_view(name).substr(open + 1, close - open - 1);
+    if (digits.empty() || digits.size() > 9 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return;
+    for (char c : digits) n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    length = n;
+  }
+  type = DataType(DT::VarChar{length, false});
 }
 
 }  // namespace
 
 bool key_text_column_type(const DataType& type) { return key_text_type(type); }
+
+std::vector<std::string> binary_text_columns(const CreateTable& table) {
+  std::vector<std::string> out;
+  const bool binary = table_tells_case(table);
+  for (const ColumnDef& col : table.columns) {
+    if (!key_text_type(col.data_type) || !column_tells_case(col, binary)) continue;
+    std::string name(std::string_view(col.name.name));
+    for (char& c : name) c = quorlane::base::ascii_lower(c);
+    out.push_back(std::move(name));
+  }
+  return out;
+}
 
 void char_type_as_written(DataType& type, DialectType source, DialectType target) { char_as_written(type, source, target); }
 
@@ -765,6 +825,10 @@ Result<void> index_for_target(CreateIndex& ix, DialectType source, DialectType t
         collated.quoted = false;
       }
     }
+    // A unique one would hold other rows without it, and a plain one is refused rather than dropped
+    // beside the columns it orders.
+    if (c.expression && !engine.index_expression_keys)
+      return unexpected(Error::unsupported("an index key on an expression", dialect_name(target)));
     if (!engine.index_opclasses) c.opclass.reset();
     if (!engine.index_nulls_order) c.nulls_first.reset();
     if (!c.prefix_length || engine.key_prefix_lengths) continue;
@@ -1030,17 +1094,19 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
-    auto made = index_for_target(*index, source, target);
-    if (!made) return unexpected(std::move(made).error());
+    // Judged before a key on a column's first characters becomes an expression: it compares as the
+    // whole column's key does.
     if (index->unique)
       for (const IndexColumn& c : index->columns) {
         if (c.expression) continue;
         const TextKeys keys(source, target);
-        if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys)
-                                           : keys.unmade(c.column);
+        if (auto kept = altered.table_made ? keys.earlier(index->table, c.column, altered.collated_keys, altered)
+                                           : keys.unmade(c.column, altered.text_columns);
             !kept)
           return unexpected(std::move(kept).error());
       }
+    auto made = index_for_target(*index, source, target);
+    if (!made) return unexpected(std::move(made).error());
     return after;
   }
   if (const Raw* raw = statement.get_if<Kind::Raw>()) {
@@ -1123,7 +1189,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       return unexpected(Error::unsupported("ALTER TABLE ... RENAME INDEX", dialect_name(target)));
     // The count a numbered column goes on from, set where the table's option sets it.
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
-        raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.numbering_rewound_by_table_option)
+        raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.count_table_option)
       return unexpected(Error::unsupported("ALTER TABLE ... AUTO_INCREMENT = n", dialect_name(target)));
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)

@@ -38,7 +38,25 @@ struct AlteredTable {
   bool table_made = true;
   // The names of its keys and checks are followed by `MadeUpKeyNames`, which judges their drops.
   bool names_followed = false;
+  // Where it did not: the columns (lower-cased) earlier statements gave a text type, which show that
+  // a key on them holds text.
+  std::vector<std::string> text_columns;
+  // It was made from a query or from another table (AS SELECT, LIKE, CLONE): its columns' types are
+  // the text's only where a key's column is collated or the catalogue follows them.
+  bool derived = false;
+  // Of such a table, the one it was made LIKE (its bare name: its columns' types tell its own), and the columns
+  // (lower-cased) its query shows hold no text: a number, a cast to another type, or a column of a
+  // table the text declared with one.
+  std::optional<std::string> copied_from;
+  std::vector<std::string> not_text;
+  // The text columns (lower-cased) the text made with a collation that tells letter case and
+  // trailing spaces apart (its own or the table's): a key on them compares as written on both sides.
+  std::vector<std::string> binary_columns;
 };
+
+// The text columns of a CREATE TABLE whose collation, their own or the table's, compares text as
+// written (lower-cased names).
+std::vector<std::string> binary_text_columns(const CreateTable& table);
 
 // Reads an ALTER TABLE over what is known of its table, leaving it as the ALTER does: true where an
 // action can be refused by the table's columns and keys, or is not followed, and the table is
