@@ -835,7 +835,7 @@ def test_what_picks_a_blocks_rows_counts_for_a_subquery_aggregating_it(scratch_e
 # A call blind to repeats (max, min, a DISTINCT count) reads an outer join's condition only where the rows the join
 # pairs or drops reach the value: a read of the side it does not keep, or of both sides. A DISTINCT block passes no
 # repeats on. A USING key after a join that merged it is the merged side's; a NATURAL join's keys are the columns
-# its sides share. Over the rows whose keys match twice.
+# its sides share. Over rows whose keys match twice.
 JOINED_COLUMNS = {"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]}
 JOINED_ROWS = {**REPEATED_ROWS, "w": "(1, 5), (2, 6)"}
 JOINED_BLOCK_READS = [
@@ -849,6 +849,9 @@ JOINED_BLOCK_READS = [
     ("SELECT DISTINCT b AS v FROM t LEFT JOIN u USING (a)", {"sum(v)": ["t.b"], "max(v)": ["t.b"]}),
     ("SELECT a AS v FROM t LEFT JOIN u USING (a) JOIN w USING (a)", {"max(v)": ["t.a", "w.a"],
                                                                       "sum(v)": ["t.a", "u.a", "w.a"]}),
+    # A derived side's key reads what the side selects for it.
+    ("SELECT d.z AS v FROM t LEFT JOIN (SELECT a, z FROM u) d ON t.a = d.a", {"sum(v)": ["t.a", "u.a", "u.z"],
+                                                                              "max(v)": ["t.a", "u.a", "u.z"]}),
     ("SELECT z AS v FROM t NATURAL JOIN u", {"sum(v)": ["t.a", "u.a", "u.z"], "max(v)": ["t.a", "u.a", "u.z"]}),
     ("SELECT t.b AS v FROM t NATURAL LEFT JOIN u", {"count(*)": ["t.a", "u.a"], "max(v)": ["t.b"]}),
 ]

@@ -610,7 +610,13 @@ void projection_lineage(Build& b) {
                 if (e) collect_column_refs(*e, filters, RefMode::All);
               if (block->group_by && !block->group_by->all)
                 for (const gsp::Expr& g : block->group_by->exprs) collect_column_refs(g, filters, RefMode::All);
+              // A derived table's column reads what the table selects for it.
+              bool derived = false;
+              for_each_relation(*block, [&](const gsp::TableFactor& f) { derived = derived || as_derived(f); });
+              const std::optional<std::vector<WildcardColumn>> shown =
+                  derived ? from_columns(*block, ctx, env) : std::nullopt;
               for (const ColumnRef& r : filters) {
+                if (shown && read_shown(r, *shown, sources)) continue;
                 Keys keys = resolve_column_sources(r, own, res);
                 if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
                 for (std::string& k : keys) sources.insert(std::move(k));
