@@ -4,6 +4,7 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "base/ascii.hpp"
@@ -378,20 +379,22 @@ class JoinedRows {
       for (const gsp::Expr& g : block_.group_by->exprs) collect_column_refs(g, reads, RefMode::All);
     // A later join's condition reads its sides only where it counts itself; so from the last.
     for (const gsp::TableWithJoins& item : block_.from) {
-      ColumnRefs later = reads;
+      const Placed places = place(item);
+      std::vector<PlacedRef> later;
+      for (const ColumnRef& r : reads) later.push_back(placed(r, places));
       for (std::size_t k = item.joins.size(); k-- > 0;) {
         const gsp::Join& j = item.joins[k];
         const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
         if (!f.condition_counts()) continue;
         const std::vector<std::string> keys = key_names(item, k);
-        if (!(f.kept == gsp::JoinSides::None || repeated || sides_read(item, k, keys, later, f))) continue;
+        if (!(f.kept == gsp::JoinSides::None || repeated || sides_read(k, keys, later, f))) continue;
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
-          collect_column_refs(j.constraint.on, later, RefMode::All);
+          for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) later.push_back(placed(r, places));
           if (on) collect_column_refs(j.constraint.on, *on, RefMode::All);
           continue;
         }
         for (const std::string& c : keys) {
-          later.push_back(ColumnRef{c, std::nullopt});
+          later.push_back(placed(ColumnRef{c, std::nullopt}, places));
           left_keys(item, k, c);
           relation_keys(j.relation, c);
         }
@@ -434,35 +437,60 @@ class JoinedRows {
     return out;
   }
 
-  bool in_side(const ColumnRef& r, const std::vector<std::string>& names) const {
+  // A read and the relations of its FROM item it may read, by position: the item's first
+  // relation is 0, join m's is m + 1.
+  struct PlacedRef {
+    ColumnRef ref;
+    std::vector<std::size_t> at;
+  };
+  struct Placed {
+    std::map<std::string, std::size_t> by_name;  // lowered
+    std::vector<std::vector<std::string>> names;
+  };
+
+  static Placed place(const gsp::TableWithJoins& item) {
+    Placed p;
+    p.names.resize(item.joins.size() + 1);
+    side_names(item.relation, p.names[0]);
+    for (std::size_t m = 0; m < item.joins.size(); ++m) side_names(item.joins[m].relation, p.names[m + 1]);
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+      for (const std::string& n : p.names[i]) p.by_name.emplace(lower(n), i);
+    return p;
+  }
+
+  PlacedRef placed(const ColumnRef& r, const Placed& p) const {
+    PlacedRef out{r, {}};
     if (r.qualifier) {
       const std::string& q = *r.qualifier;
-      const std::string last = q.substr(q.rfind('.') == std::string::npos ? 0 : q.rfind('.') + 1);
-      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equals_ascii_ci(n, last); });
+      const std::size_t dot = q.rfind('.');
+      const auto at = p.by_name.find(lower(dot == std::string::npos ? q : q.substr(dot + 1)));
+      if (at != p.by_name.end()) out.at.push_back(at->second);
+      return out;
     }
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-      const std::string* rel = scope_.find(Fold::Ascii, n);
+    for (std::size_t i = 0; i < p.names.size(); ++i)
       // A relation whose columns are not known here may have it.
-      return !rel || *rel == kSubquery || relation_has_column(*rel, r.name, res_);
-    });
+      if (std::any_of(p.names[i].begin(), p.names[i].end(), [&](const std::string& n) {
+            const std::string* rel = scope_.find(Fold::Ascii, n);
+            return !rel || *rel == kSubquery || relation_has_column(*rel, r.name, res_);
+          }))
+        out.at.push_back(i);
+    return out;
   }
 
   // Whether the block reads the side of join `k` whose rows it drops or pairs: a side it does not
   // keep, or both sides at once. A merged key is read from the side it shows.
-  bool sides_read(const gsp::TableWithJoins& item, std::size_t k, const std::vector<std::string>& keys,
-                  const ColumnRefs& reads, const gsp::JoinOperatorFacts& f) const {
-    std::vector<std::string> left, right;
-    side_names(item.relation, left);
-    for (std::size_t m = 0; m < k; ++m) side_names(item.joins[m].relation, left);
-    side_names(item.joins[k].relation, right);
+  static bool sides_read(std::size_t k, const std::vector<std::string>& keys, const std::vector<PlacedRef>& reads,
+                         const gsp::JoinOperatorFacts& f) {
     bool reads_left = false, reads_right = false;
-    const auto note = [&](const ColumnRef& r) {
-      if (!r.qualifier && std::any_of(keys.begin(), keys.end(), [&](const std::string& c) { return equals_ascii_ci(c, r.name); }))
-        return;
-      reads_left = reads_left || in_side(r, left);
-      reads_right = reads_right || in_side(r, right);
-    };
-    for (const ColumnRef& r : reads) note(r);
+    for (const PlacedRef& r : reads) {
+      if (!r.ref.qualifier &&
+          std::any_of(keys.begin(), keys.end(), [&](const std::string& c) { return equals_ascii_ci(c, r.ref.name); }))
+        continue;
+      for (std::size_t at : r.at) {
+        reads_left = reads_left || at <= k;
+        reads_right = reads_right || at == k + 1;
+      }
+    }
     return (reads_left && !has_side(f.kept, gsp::JoinSides::Left)) ||
            (reads_right && !has_side(f.kept, gsp::JoinSides::Right)) || (reads_left && reads_right);
   }
