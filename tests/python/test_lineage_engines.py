@@ -5,6 +5,7 @@ change that output. Where the query only projects (no filter, no join, no groupi
 other column may change it either (a grouping key moves the values of the aggregates it groups, a filter or a
 join the rows: those are no sources)."""
 import json
+import re
 
 import pytest
 
@@ -754,9 +755,6 @@ MERGED_LEVELS = {
     "a-derived-table-of-a-scalar-subquery-of-the-join": "SELECT e.{out} FROM (SELECT (SELECT max(a) FROM {source}) AS {out}) e",
     "a-later-branch-of-a-scalar-subquery-of-the-join": "SELECT 0 AS {out} UNION ALL SELECT (SELECT max(a) FROM {source})",
 }
-# With a schema an aggregating scalar subquery over such a block reads the block's joins as the conditions that pick
-# its rows: a derived side's other columns and the side an outer join hides come back.
-SCALAR_OVER_A_BLOCK = "an aggregating subquery reads a derived table's join of merged columns as its filter"
 
 
 def merged_level_cases():
@@ -774,10 +772,7 @@ def merged_level_cases():
                         if not with_schema and (level == "a-star-of-a-cte" or "NATURAL" in source):
                             continue  # a star's or a NATURAL join's columns are not known without one
                         sql = wrap.format(item=item, out=out, source=source.format(join=join))
-                        waits = level == "a-scalar-subquery" and with_schema and (
-                            join == "LEFT JOIN" if "(VALUES" in source else "(SELECT" in source or join == "RIGHT JOIN")
-                        marks = [pytest.mark.xfail(strict=True, reason=SCALAR_OVER_A_BLOCK)] if waits else []
-                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema, marks=marks,
+                        yield pytest.param(dialect, sql, {out: sorted(reads[join])}, with_schema,
                                            id=f"{dialect}-{level}-{sql}-{'schema' if with_schema else 'no-schema'}")
 
 
@@ -810,6 +805,8 @@ BLOCK_PLACES = {
     "a-derived-table": "SELECT (SELECT {agg} FROM ({block}) e) AS m",
     "a-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c) AS m",
     "an-aliased-with-query": "WITH c AS ({block}) SELECT (SELECT {agg} FROM c e) AS m",
+    "a-with-query-read-through-another": "WITH c AS ({block}), d AS (SELECT v FROM c) SELECT (SELECT {agg} FROM d) AS m",
+    "a-with-query-of-the-subquery": "SELECT (WITH c AS ({block}) SELECT {agg} FROM c) AS m",
     # The block's join written in the subquery itself, the value in place of v.
     "the-subquerys-own-from": "SELECT (SELECT {agg} FROM {block}) AS m",
 }
@@ -819,7 +816,7 @@ def block_place(place, agg, block):
     if "FROM {block})" not in place:
         return place.format(agg=agg, block=block)
     value, source = block.removeprefix("SELECT ").split(" AS v FROM ")
-    return place.format(agg=agg.replace("(v)", f"({value})"), block=source)
+    return place.format(agg=re.sub(r"\bv\)", f"{value})", agg), block=source)
 
 
 @pytest.mark.parametrize("dialect, sql, expected, rows", [
@@ -833,6 +830,43 @@ def block_place(place, agg, block):
 def test_what_picks_a_blocks_rows_counts_for_a_subquery_aggregating_it(scratch_engine, dialect, sql, expected, rows):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected, True,
                                                                           rows=rows)
+
+
+# A call blind to repeats (max, min, a DISTINCT count) reads an outer join's condition only where the rows the join
+# pairs or drops reach the value: a read of the side it does not keep, or of both sides. A DISTINCT block passes no
+# repeats on. A USING key after a join that merged it is the merged side's; a NATURAL join's keys are the columns
+# its sides share. Over rows whose keys match twice.
+JOINED_COLUMNS = {"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]}
+JOINED_ROWS = {**REPEATED_ROWS, "w": "(1, 5), (2, 6)"}
+JOINED_BLOCK_READS = [
+    ("SELECT a AS v FROM t RIGHT JOIN u USING (a)", {"max(v)": ["u.a"], "sum(DISTINCT v)": ["u.a"]}),
+    ("SELECT u.z AS v FROM t FULL JOIN u ON t.a = u.a", {"max(v)": ["u.z"], "min(v)": ["u.z"]}),
+    ("SELECT t.b AS v FROM t LEFT JOIN u ON t.a = u.a", {"min(v)": ["t.b"], "sum(DISTINCT v)": ["t.b"]}),
+    ("SELECT t.b AS v FROM t LEFT JOIN u ON t.a = u.a LEFT JOIN w ON u.a = w.a", {"max(v)": ["t.b"]}),
+    ("SELECT w.y AS v FROM t LEFT JOIN u ON t.a = u.a RIGHT JOIN w ON t.a = w.a", {"max(v)": ["w.y"]}),
+    ("SELECT u.z AS v FROM t LEFT JOIN u USING (a)", {"max(v)": ["t.a", "u.a", "u.z"]}),
+    ("SELECT t.b AS v FROM t RIGHT JOIN u USING (a)", {"min(v)": ["t.a", "t.b", "u.a"]}),
+    ("SELECT DISTINCT b AS v FROM t LEFT JOIN u USING (a)", {"sum(v)": ["t.b"], "max(v)": ["t.b"]}),
+    ("SELECT a AS v FROM t LEFT JOIN u USING (a) JOIN w USING (a)", {"max(v)": ["t.a", "w.a"],
+                                                                      "sum(v)": ["t.a", "u.a", "w.a"]}),
+    # A derived side's key reads what the side selects for it.
+    ("SELECT d.z AS v FROM t LEFT JOIN (SELECT a, z FROM u) d ON t.a = d.a", {"sum(v)": ["t.a", "u.a", "u.z"],
+                                                                              "max(v)": ["t.a", "u.a", "u.z"]}),
+    ("SELECT z AS v FROM t NATURAL JOIN u", {"sum(v)": ["t.a", "u.a", "u.z"], "max(v)": ["t.a", "u.a", "u.z"]}),
+    ("SELECT t.b AS v FROM t NATURAL LEFT JOIN u", {"count(*)": ["t.a", "u.a"], "max(v)": ["t.b"]}),
+]
+
+
+@pytest.mark.parametrize("dialect, sql, expected", [
+    pytest.param(d, block_place(place, agg, block), {"m": reads}, id=f"{d}-{name}-{agg}-{block}")
+    for d in ("postgres", "duckdb", "sqlite", "mysql")
+    for name, place in BLOCK_PLACES.items()
+    for block, by_agg in JOINED_BLOCK_READS
+    if not (d == "mysql" and "FULL" in block)
+    for agg, reads in by_agg.items()])
+def test_an_outer_join_picks_a_subquerys_rows_only_where_its_call_sees_them(scratch_engine, dialect, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected, True,
+                                                                          columns=JOINED_COLUMNS, rows=JOINED_ROWS)
 
 
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by

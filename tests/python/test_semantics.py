@@ -787,7 +787,7 @@ AGGREGATE_CALLS = {
     "regr_r2": "REGR_R2(c.credit, c.id)", "regr_avgx": "REGR_AVGX(c.credit, c.id)",
     "regr_avgy": "REGR_AVGY(c.credit, c.id)", "regr_count": "REGR_COUNT(c.credit, c.id)",
     "regr_sxx": "REGR_SXX(c.credit, c.id)", "regr_syy": "REGR_SYY(c.credit, c.id)", "regr_sxy": "REGR_SXY(c.credit, c.id)",
-    "array_agg": "ARRAY_AGG(c.credit)", "group_concat": "GROUP_CONCAT(c.name)",
+    "array_agg": "ARRAY_AGG(c.credit)", "list": "LIST(c.credit)", "group_concat": "GROUP_CONCAT(c.name)",
     "string_agg": "STRING_AGG(c.name, ',')", "listagg": "LISTAGG(c.name, ',')",
     "mode": {"postgres": "MODE() WITHIN GROUP (ORDER BY c.credit)", "duckdb": "MODE(c.credit)"},
     "percentile_cont": "PERCENTILE_CONT(0.4) WITHIN GROUP (ORDER BY c.credit)",

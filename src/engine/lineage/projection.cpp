@@ -4,6 +4,8 @@
 #include <cctype>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -313,39 +315,234 @@ const SourceSet* cte_column(const ColumnRef& r, const AliasMap& aliases, const Q
   return found;
 }
 
-// Whether a call the body selects changes its value when rows repeat (a count, a sum, a list, a
+// Whether a call a block selects changes its value when rows repeat (a count, a sum, a list, a
 // mean), as an outer join's duplicate matches repeat the rows it keeps; a DISTINCT call does not.
-bool repeats_move_a_call(const gsp::SetExpr& body) {
-  std::vector<const gsp::Select*> blocks;
-  collect_select_blocks(body, blocks);
+bool repeats_move_a_call(const gsp::Select& s) {
   bool found = false;
-  for (const gsp::Select* s : blocks)
-    for (const gsp::SelectItem& item : s->projection)
-      if (!found && is_expression_item(item))
-        walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
-          if (found || x.as<gsp::Subquery>() || x.as<gsp::Exists>() || x.as<gsp::InSubquery>()) return true;
-          if (const auto* f = x.as<gsp::FunctionCall>()) {
-            const std::string name = call_name(*f);
-            const bool distinct = f->args.kind == gsp::FunctionArguments::Kind::List &&
-                                  f->args.list.duplicate == gsp::DuplicateTreatment::Distinct;
-            found = !distinct && (text::aggregates_for(text::AggregateReader::Duplicated, name) ||
-                                  text::aggregates_for(text::AggregateReader::Weighted, name));
-          }
-          return found;
-        });
+  for (const gsp::SelectItem& item : s.projection)
+    if (!found && is_expression_item(item))
+      walk_operands(item.expr, Walk::Expression, [&](const gsp::Expr& x) {
+        if (found || x.as<gsp::Subquery>() || x.as<gsp::Exists>() || x.as<gsp::InSubquery>()) return true;
+        if (const auto* f = x.as<gsp::FunctionCall>()) {
+          const std::string name = call_name(*f);
+          const bool distinct = f->args.kind == gsp::FunctionArguments::Kind::List &&
+                                f->args.list.duplicate == gsp::DuplicateTreatment::Distinct;
+          found = !distinct && (text::aggregates_for(text::AggregateReader::Duplicated, name) ||
+                                text::aggregates_for(text::AggregateReader::Weighted, name));
+        }
+        return found;
+      });
   return found;
 }
 
-// The body of the WITH query of `written` a relation of `reader` names, unless `reader` defines one
-// of that name itself.
-const gsp::SetExpr* with_query_read(const gsp::TableFactor& f, const gsp::Query& reader, const gsp::Query& written) {
+// The names a relation of a join side is read by: its alias, else its table's name; a nested
+// join's relations too.
+void side_names(const gsp::TableFactor& f, std::vector<std::string>& out) {
+  if (const auto* n = f.as<gsp::NestedJoin>()) {
+    if (n->alias) out.push_back(n->alias->name.value);
+    if (!n->table) return;
+    vernatic::maybe_grow([&] {
+      side_names(n->table->relation, out);
+      for (const gsp::Join& j : n->table->joins) side_names(j.relation, out);
+    });
+    return;
+  }
+  if (const gsp::Ident* a = relation_alias(f)) {
+    out.push_back(a->value);
+  } else if (const auto* t = f.as<gsp::NamedTable>(); t && !t->name.parts.empty()) {
+    out.push_back(t->name.parts.back().value);
+  }
+}
+
+// The rows an aggregating or correlated subquery reads are picked by the joins of each block
+// they pass through. A join that keeps no unmatched row drops every row its condition fails; an
+// outer join repeats the rows it keeps once per match, which moves a call that counts repeats,
+// and pairs or drops the other side's rows, which moves a read of that side or of both sides.
+// A USING (or NATURAL) key is each side's column: on a side that is itself a join merging that
+// name, the side the merged column shows.
+class JoinedRows {
+ public:
+  JoinedRows(const gsp::Select& block, const Resolution& res, SourceSet& out) : block_(block), res_(res), out_(out) {
+    SourceLists derived;
+    register_level_scope(res.levels, block, scope_, derived, ScopeStyle::Tables);
+  }
+
+  // Reads the joins whose rows move the value: their USING keys, and the refs of their ON
+  // conditions into `on`, for the caller to resolve as it resolves the block's own names.
+  void read(bool repeated, ColumnRefs* on) {
+    ColumnRefs reads;
+    for (const gsp::SelectItem& item : block_.projection)
+      if (is_expression_item(item)) collect_column_refs(item.expr, reads, RefMode::All);
+    for (const gsp::Expr* e : {block_.selection.get(), block_.having.get(), block_.qualify.get()})
+      if (e) collect_column_refs(*e, reads, RefMode::All);
+    if (block_.group_by)
+      for (const gsp::Expr& g : block_.group_by->exprs) collect_column_refs(g, reads, RefMode::All);
+    // A later join's condition reads its sides only where it counts itself; so from the last.
+    for (const gsp::TableWithJoins& item : block_.from) {
+      const Placed places = place(item);
+      std::vector<PlacedRef> later;
+      for (const ColumnRef& r : reads) later.push_back(placed(r, places));
+      for (std::size_t k = item.joins.size(); k-- > 0;) {
+        const gsp::Join& j = item.joins[k];
+        const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
+        if (!f.condition_counts()) continue;
+        const std::vector<std::string> keys = key_names(item, k);
+        if (!(f.kept == gsp::JoinSides::None || repeated || sides_read(k, keys, later, f))) continue;
+        if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
+          for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) later.push_back(placed(r, places));
+          if (on) collect_column_refs(j.constraint.on, *on, RefMode::All);
+          continue;
+        }
+        for (const std::string& c : keys) {
+          later.push_back(placed(ColumnRef{c, std::nullopt}, places));
+          left_keys(item, k, c);
+          relation_keys(j.relation, c);
+        }
+      }
+    }
+  }
+
+ private:
+  bool claims(const gsp::TableFactor& f, const std::string& c) const {
+    std::vector<std::string> names;
+    side_names(f, names);
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+      const std::string* rel = scope_.find(Fold::Ascii, n);
+      return rel && *rel != kSubquery && relation_has_column(*rel, c, res_);
+    });
+  }
+
+  // The names join `k` of `item` compares: its USING list, or a NATURAL join's shared columns.
+  std::vector<std::string> key_names(const gsp::TableWithJoins& item, std::size_t k) const {
+    std::vector<std::string> out;
+    const gsp::Join& j = item.joins[k];
+    if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+      for (const gsp::ObjectName& n : j.constraint.using_columns)
+        if (!n.parts.empty()) out.push_back(n.parts.back().value);
+    } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
+      std::vector<std::string> names;
+      side_names(j.relation, names);
+      for (const std::string& n : names) {
+        const std::string* rel = scope_.find(Fold::Ascii, n);
+        const std::string* table = rel && *rel != kSubquery ? res_.schema.resolve(*rel) : nullptr;
+        const std::vector<std::string>* columns = table ? res_.schema.columns(*table) : nullptr;
+        if (!columns) continue;
+        for (const std::string& c : *columns) {
+          bool left = claims(item.relation, c);
+          for (std::size_t m = 0; m < k && !left; ++m) left = claims(item.joins[m].relation, c);
+          if (left) out.push_back(c);
+        }
+      }
+    }
+    return out;
+  }
+
+  // A read and the relations of its FROM item it may read, by position: the item's first
+  // relation is 0, join m's is m + 1.
+  struct PlacedRef {
+    ColumnRef ref;
+    std::vector<std::size_t> at;
+  };
+  struct Placed {
+    std::map<std::string, std::size_t> by_name;  // lowered
+    std::vector<std::vector<std::string>> names;
+  };
+
+  static Placed place(const gsp::TableWithJoins& item) {
+    Placed p;
+    p.names.resize(item.joins.size() + 1);
+    side_names(item.relation, p.names[0]);
+    for (std::size_t m = 0; m < item.joins.size(); ++m) side_names(item.joins[m].relation, p.names[m + 1]);
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+      for (const std::string& n : p.names[i]) p.by_name.emplace(lower(n), i);
+    return p;
+  }
+
+  PlacedRef placed(const ColumnRef& r, const Placed& p) const {
+    PlacedRef out{r, {}};
+    if (r.qualifier) {
+      const std::string& q = *r.qualifier;
+      const std::size_t dot = q.rfind('.');
+      const auto at = p.by_name.find(lower(dot == std::string::npos ? q : q.substr(dot + 1)));
+      if (at != p.by_name.end()) out.at.push_back(at->second);
+      return out;
+    }
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+      // A relation whose columns are not known here may have it.
+      if (std::any_of(p.names[i].begin(), p.names[i].end(), [&](const std::string& n) {
+            const std::string* rel = scope_.find(Fold::Ascii, n);
+            return !rel || *rel == kSubquery || relation_has_column(*rel, r.name, res_);
+          }))
+        out.at.push_back(i);
+    return out;
+  }
+
+  // Whether the block reads the side of join `k` whose rows it drops or pairs: a side it does not
+  // keep, or both sides at once. A merged key is read from the side it shows.
+  static bool sides_read(std::size_t k, const std::vector<std::string>& keys, const std::vector<PlacedRef>& reads,
+                         const gsp::JoinOperatorFacts& f) {
+    bool reads_left = false, reads_right = false;
+    for (const PlacedRef& r : reads) {
+      if (!r.ref.qualifier &&
+          std::any_of(keys.begin(), keys.end(), [&](const std::string& c) { return equals_ascii_ci(c, r.ref.name); }))
+        continue;
+      for (std::size_t at : r.at) {
+        reads_left = reads_left || at <= k;
+        reads_right = reads_right || at == k + 1;
+      }
+    }
+    return (reads_left && !has_side(f.kept, gsp::JoinSides::Left)) ||
+           (reads_right && !has_side(f.kept, gsp::JoinSides::Right)) || (reads_left && reads_right);
+  }
+
+  void relation_keys(const gsp::TableFactor& f, const std::string& c) {
+    std::vector<std::string> names;
+    side_names(f, names);
+    for (const std::string& n : names) {
+      const std::string* rel = scope_.find(Fold::Ascii, n);
+      if (rel && *rel != kSubquery && !relation_has_column(*rel, c, res_)) continue;
+      for (std::string& key : resolve_column_sources(ColumnRef{c, n}, scope_, res_)) out_.insert(std::move(key));
+    }
+  }
+
+  // The key `c` on the left of join `k`: the column of the nearest relation before it that has
+  // it, or the merged column of the nearest join before it that compares it.
+  void left_keys(const gsp::TableWithJoins& item, std::size_t k, const std::string& c) {
+    vernatic::maybe_grow([&] {
+      for (std::size_t m = k; m-- > 0;) {
+        const gsp::Join& p = item.joins[m];
+        const std::vector<std::string> names = key_names(item, m);
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equals_ascii_ci(n, c); })) {
+          const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(p.op);
+          if (has_side(f.merged, gsp::JoinSides::Left)) left_keys(item, m, c);
+          if (has_side(f.merged, gsp::JoinSides::Right)) relation_keys(p.relation, c);
+          return;
+        }
+        if (claims(p.relation, c)) return relation_keys(p.relation, c);
+      }
+      relation_keys(item.relation, c);
+    });
+  }
+
+  const gsp::Select& block_;
+  const Resolution& res_;
+  SourceSet& out_;
+  AliasMap scope_;
+};
+
+// The WITH query a relation names: of the nearest of `scopes` (innermost first) that defines one
+// of that name.
+const gsp::Query* with_query_read(const gsp::TableFactor& f, std::initializer_list<const gsp::Query*> scopes) {
   const auto* t = f.as<gsp::NamedTable>();
-  if (!t || t->name.parts.size() != 1 || !written.with) return nullptr;
+  if (!t || t->name.parts.size() != 1) return nullptr;
   const std::string& name = t->name.parts.front().value;
-  const auto named = [&](const gsp::Cte& c) { return equals_ascii_ci(c.alias.value, name) && c.query; };
-  if (reader.with && std::any_of(reader.with->ctes.begin(), reader.with->ctes.end(), named)) return nullptr;
-  const auto c = std::find_if(written.with->ctes.begin(), written.with->ctes.end(), named);
-  return c == written.with->ctes.end() ? nullptr : &c->query->body;
+  for (const gsp::Query* scope : scopes) {
+    if (!scope || !scope->with) continue;
+    const auto c = std::find_if(scope->with->ctes.begin(), scope->with->ctes.end(),
+                                [&](const gsp::Cte& c) { return equals_ascii_ci(c.alias.value, name); });
+    if (c != scope->with->ctes.end()) return c->query ? c->query.get() : nullptr;
+  }
+  return nullptr;
 }
 
 // The output an item's name stands for once a target's column list took its place (defined below).
@@ -374,10 +571,17 @@ void projection_lineage(Build& b) {
       const gsp::SetExpr& body = q.body;
       const AliasMap aliases = ctx.body_scope(body);
       ColumnRefs refs;
+      // The joins of its own FROM pick the rows it reads by the rule of every block's joins (an
+      // aggregate reads what their ON conditions do as its own names).
+      const gsp::Select* own_block = body.as<gsp::Select>();
+      const bool own_joins = own_block && depth < kMaxConditionDepth &&
+                             (projects_aggregate(body) || references_outer_scope(q, ctx.alias_map));
       if (projects_aggregate(body))
-        collect_select_clause_refs(body, refs);
+        collect_select_clause_refs(body, refs, !own_joins);
       else
         collect_projection_refs(body, refs);
+      if (own_joins)
+        JoinedRows(*own_block, res, sources).read(repeats_move_a_call(*own_block), projects_aggregate(body) ? &refs : nullptr);
       const std::optional<std::vector<WildcardColumn>> shown = derived_scope(body, ctx, env);
       const MadeColumns made = made_columns(body);
       const gsp::Select* block = body.as<gsp::Select>();
@@ -416,41 +620,53 @@ void projection_lineage(Build& b) {
       const bool conditions = projects_aggregate(body) || references_outer_scope(q, ctx.alias_map);
       const gsp::Select* s = body.as<gsp::Select>();
       if (!conditions || !s || depth >= kMaxConditionDepth) return;
-      // A USING of a join that keeps no unmatched row drops the rows either side's column fails to
-      // match, whichever of them the merged name shows; an outer join's repeats the rows it keeps
-      // once per match, which moves a call that counts repeats. Else it is read by that name.
-      const bool repeats = repeats_move_a_call(body);
-      const auto using_sides = [&](const gsp::Select& block) {
-        for (const gsp::TableWithJoins& item : block.from)
-          for (const gsp::Join& j : item.joins)
-            if (const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
-                f.condition_counts() && (f.kept == gsp::JoinSides::None || repeats) &&
-                j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
-              AliasMap scope;
-              SourceLists derived;
-              register_level_scope(res.levels, block, scope, derived, ScopeStyle::Tables);
-              using_columns(j, scope, res, sources);
+      // A derived table's filters and joins pick the rows the subquery reads as much as its own
+      // do, and so do those of a WITH query it reads by name, and of what those read in turn.
+      std::set<const gsp::SetExpr*> seen;
+      std::function<void(const gsp::SetExpr&, const gsp::Query*, bool, unsigned)> read_rows =
+          [&](const gsp::SetExpr& read, const gsp::Query* reader, bool repeated, unsigned level) {
+            const AliasMap own = ctx.body_scope(read);
+            std::vector<const gsp::Select*> blocks;
+            collect_select_blocks(read, blocks);
+            for (const gsp::Select* block : blocks) {
+              // Its joins and relations are read below, each in its own scope.
+              ColumnRefs filters;
+              // A DISTINCT or a grouping makes the rows it passes on distinct.
+              const bool repeats = (repeated && !block->distinct && !block->group_by) || repeats_move_a_call(*block);
+              JoinedRows(*block, res, sources).read(repeats, &filters);
+              for (const gsp::Expr* e : {block->selection.get(), block->having.get(), block->qualify.get()})
+                if (e) collect_column_refs(*e, filters, RefMode::All);
+              if (block->group_by && !block->group_by->all)
+                for (const gsp::Expr& g : block->group_by->exprs) collect_column_refs(g, filters, RefMode::All);
+              // A derived table's column reads what the table selects for it.
+              bool derived = false;
+              for_each_relation(*block, [&](const gsp::TableFactor& f) { derived = derived || as_derived(f); });
+              const std::optional<std::vector<WildcardColumn>> shown =
+                  derived ? from_columns(*block, ctx, env) : std::nullopt;
+              for (const ColumnRef& r : filters) {
+                if (shown && read_shown(r, *shown, sources)) continue;
+                Keys keys = resolve_column_sources(r, own, res);
+                if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
+                for (std::string& k : keys) sources.insert(std::move(k));
+              }
+              if (level >= kMaxConditionDepth) continue;
+              for_each_relation(*block, [&](const gsp::TableFactor& f) {
+                if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) {
+                  vernatic::maybe_grow([&] { read_rows(d->subquery->body, d->subquery.get(), repeats, level + 1); });
+                } else if (const gsp::Query* w = with_query_read(f, {reader, &q, &ctx.whole_query()});
+                           w && seen.insert(&w->body).second) {
+                  vernatic::maybe_grow([&] { read_rows(w->body, w, repeats, level + 1); });
+                }
+              });
             }
-      };
-      using_sides(*s);
-      // A derived table's filters and joins pick the rows the subquery reads as much as its own do,
-      // and so do those of a WITH query it reads by name.
+          };
+      seen.insert(&body);
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
-        const gsp::SetExpr* read = nullptr;
-        if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) read = &d->subquery->body;
-        else read = with_query_read(f, q, ctx.whole_query());
-        if (!read) return;
-        ColumnRefs filters;
-        collect_filter_refs(*read, filters);
-        const AliasMap own = ctx.body_scope(*read);
-        for (const ColumnRef& r : filters) {
-          Keys keys = resolve_column_sources(r, own, res);
-          if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
-          for (std::string& k : keys) sources.insert(std::move(k));
+        if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) {
+          read_rows(d->subquery->body, d->subquery.get(), repeats_move_a_call(*s), depth + 1);
+        } else if (const gsp::Query* w = with_query_read(f, {&q, &ctx.whole_query()}); w && seen.insert(&w->body).second) {
+          read_rows(w->body, w, repeats_move_a_call(*s), depth + 1);
         }
-        std::vector<const gsp::Select*> blocks;
-        collect_select_blocks(*read, blocks);
-        for (const gsp::Select* block : blocks) using_sides(*block);
       });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;

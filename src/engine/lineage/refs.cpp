@@ -358,12 +358,12 @@ void collect_relation_column_refs(const gsp::TableFactor& relation, ColumnRefs& 
   }
 }
 
-void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
+void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out, bool joins) {
   vernatic::maybe_grow([&] {
     const gsp::SetExpr& b = unwrap(body);
     if (const auto* op = b.as<gsp::SetOperation>()) {
-      collect_select_clause_refs(*op->left, out);
-      collect_select_clause_refs(*op->right, out);
+      collect_select_clause_refs(*op->left, out, joins);
+      collect_select_clause_refs(*op->right, out, joins);
       return;
     }
     const auto* s = b.as<gsp::Select>();
@@ -377,7 +377,8 @@ void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out) {
         if (!is_numeric_literal(g)) collect_column_refs(g, out, RefMode::All);
     for (const gsp::TableWithJoins& item : s->from)
       for (const gsp::Join& j : item.joins)
-        if (gsp::join_operator_facts(j.op).match == gsp::JoinMatch::Pairs && j.constraint.kind == gsp::JoinConstraint::Kind::On)
+        if (joins && gsp::join_operator_facts(j.op).match == gsp::JoinMatch::Pairs &&
+            j.constraint.kind == gsp::JoinConstraint::Kind::On)
           collect_column_refs(j.constraint.on, out, RefMode::All);
   });
 }

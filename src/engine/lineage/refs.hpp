@@ -45,7 +45,7 @@ void collect_select_filter_refs(const gsp::Select& s, ColumnRefs& out);
 
 // The references of the projection, WHERE, HAVING, GROUP BY (positions skipped) and the ON
 // conditions of outer and inner joins of every SELECT of a body.
-void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out);
+void collect_select_clause_refs(const gsp::SetExpr& body, ColumnRefs& out, bool joins = true);
 // The references of every projection expression of every SELECT of a body.
 void collect_projection_refs(const gsp::SetExpr& body, ColumnRefs& out);
 // The PARTITION BY references of the window calls of an expression (through casts, CASE and

@@ -91,21 +91,19 @@ void collect_relation_indirect_columns(const gsp::TableFactor& relation, const A
   }
 }
 
+bool relation_has_column(const std::string& table, const std::string& c, const Resolution& r) {
+  if (const auto* reads = r.cte_sources.find(table))
+    return std::any_of(reads->begin(), reads->end(), [&](const std::string& t) { return r.schema.has_column(t, c); });
+  return r.schema.has_column(table, c);
+}
+
 // JOIN ... USING: each scope table that has the column contributes it.
 void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution& r, SourceSet& out) {
   for (const gsp::ObjectName& name : j.constraint.using_columns) {
     const std::string c = name.parts.empty() ? std::string() : name.parts.back().value;
     bool claimed = false;
     for (const auto& [alias, table] : aliases) {
-      if (table == kSubquery) continue;
-      bool claims = false;
-      if (const auto* reads = r.cte_sources.find(table)) {
-        for (const std::string& t : *reads)
-          if (r.schema.has_column(t, c)) claims = true;
-      } else {
-        claims = r.schema.has_column(table, c);
-      }
-      if (!claims) continue;
+      if (table == kSubquery || !relation_has_column(table, c, r)) continue;
       claimed = true;
       for (std::string& k : resolve_column_sources(ColumnRef{c, alias}, aliases, r)) out.insert(std::move(k));
     }

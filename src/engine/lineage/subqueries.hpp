@@ -18,6 +18,8 @@ void resolve_refs_into(const ColumnRefs& refs, const AliasMap& aliases, const Re
 // The filters, join keys, grouping and ordering of a body and what its subqueries read there.
 void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases, const Resolution& r,
                               const gsp::Query* enclosing, SourceSet& out);
+// Whether a scope relation (a table, or a WITH query by what it reads) has a column.
+bool relation_has_column(const std::string& table, const std::string& c, const Resolution& r);
 // What a join's USING compares: each side's column of each name, in the scope of the block it joins.
 void using_columns(const gsp::Join& j, const AliasMap& aliases, const Resolution& r, SourceSet& out);
 void collect_filter_subqueries(const gsp::Expr& e, const AliasMap& outer, const Resolution& r, SourceSet& out);
