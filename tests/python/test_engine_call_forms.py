@@ -625,6 +625,7 @@ FAILING_REACHED = [
     "SELECT k, a / CAST(0.4 AS INT) FROM {T} ORDER BY k",
     "SELECT k, a / ABS(0) FROM {T} ORDER BY k",
     "SELECT k, a / ((1 - 1) * a) FROM {T} ORDER BY k",
+    "SELECT k, a / (a - a) FROM {T} ORDER BY k",
     "SELECT 1 / 0",
     "SELECT 0 / 0",
     "SELECT k, a / 0 FROM {T} ORDER BY k",

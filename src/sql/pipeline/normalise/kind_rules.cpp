@@ -4121,14 +4121,16 @@ std::optional<double> shown_number_at(const Expression& e, int depth) {
 
 std::optional<double> shown_number(const Expression& e) { return shown_number_at(e, 0); }
 
-// Whether a divisor is zero on every row that computes it: a number the text shows to be 0, or a
-// product of such a zero and any value (NULL where that value is).
+// Whether a divisor is zero on every row that computes it: a number the text shows to be 0, a
+// product of such a zero and any value, or a column less itself (NULL where the value is).
 bool shown_zero(const Expression& e, int depth = 0) {
   if (depth > 16) return false;
   if (const std::optional<double> v = shown_number(e)) return *v == 0;
   if (const Paren* p = e.get_if<Kind::Paren>()) return shown_zero(p->this_, depth + 1);
   if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return shown_zero(neg->this_, depth + 1);
   if (const BinaryOp* m = e.get_if<Kind::Mul>()) return shown_zero(m->left, depth + 1) || shown_zero(m->right, depth + 1);
+  // A column less itself.
+  if (const BinaryOp* d = e.get_if<Kind::Sub>()) return d->left.is(Kind::Column) && d->left == d->right;
   return false;
 }
 
