@@ -210,6 +210,10 @@ S build(DialectType d) {
   // Trino's and Oracle's doubles divide by zero to an infinity, where their integers and decimals fail.
   apply<bool>(s, d, {{&S::zero_divisor_raises_always, true,
                       {D::PostgreSQL, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery}}});
+  // ClickHouse's intDiv and modulo of integers by zero fail, where its / gives an infinity.
+  apply<bool>(s, d, {{&S::whole_quotient_by_zero_fails, true, {D::ClickHouse}}});
+  apply<bool>(s, d, {{&S::double_quotient_by_zero_infinite, true, {D::Trino, D::Presto, D::Athena}}});
+  apply<bool>(s, d, {{&S::double_overflow_fails, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::whole_quotient_divides_fractions, true, {D::DuckDB}}});
   // T-SQL's % takes integers, money and exact decimals, never a float; BigQuery's MOD integers and
   // NUMERICs, never a FLOAT64.

@@ -325,21 +325,17 @@ CLICKHOUSE_DIVISIONS = [
     ("3 / CAST(0 AS INT)", math.inf, {"inf"}, "a division by zero giving an infinity"),
     ("3 / (4 - 2)", 1.5, set(), None),
     ("(1 + 2) / 0 + 1", math.inf, {"inf"}, "a division by zero giving an infinity"),
-    ("(1 + 2) / abs(0)", math.inf, {"inf", "nan"}, None),
+    ("(1 + 2) / abs(0)", math.inf, {"inf"}, "a division by zero giving an infinity"),
+    ("1 / CAST('0' AS Int32)", math.inf, {"inf"}, "a division by zero giving an infinity"),
 ]
-COMPUTED_ZERO_AS_NULL = pytest.mark.xfail(strict=True, reason="waits on a division by a zero the text computes into "
-                                                              "a target whose doubles hold no infinity or NaN: it "
-                                                              "gives NULL there")
 
 
-CALLED_ZERO_AS_NULL = pytest.mark.xfail(strict=True, reason="waits on a divisor a call computes as zero into "
-                                                            "PostgreSQL: its NULLIF guard gives NULL, not the infinity")
+SIZED_CAST_ZERO = pytest.mark.xfail(strict=True, reason="waits on ClickHouse's sized integer cast read as the number "
+                                                        "it computes: it is written in its wrapping form first")
 
 
 @pytest.mark.parametrize("expr, value, needs, refused, target", [
-    pytest.param(e, v, n, r, t, id=f"{e}->{t}",
-                 marks=[COMPUTED_ZERO_AS_NULL] if r is None and n and not n <= HOLDS_SPECIALS[t]
-                 else [CALLED_ZERO_AS_NULL] if "abs(0)" in e and t == "postgres" else [])
+    pytest.param(e, v, n, r, t, id=f"{e}->{t}", marks=[SIZED_CAST_ZERO] if "Int32" in e and t != "duckdb" else [])
     for e, v, n, r in CLICKHOUSE_DIVISIONS for t in ENGINES])
 def test_a_clickhouse_division_by_zero_is_an_infinity_or_nan(engine_servers, expr, value, needs, refused, target):
     result = q.transpile(f"SELECT {expr}", "clickhouse", target)
@@ -624,6 +620,12 @@ FAILING_REACHED = [
     "SELECT k, a / (2 * 0) FROM {T} ORDER BY k",
     "SELECT k, a / -0 FROM {T} ORDER BY k",
     "SELECT k, a / CAST(0.0 AS DECIMAL(5, 2)) FROM {T} ORDER BY k",
+    # A text of a zero cast, a fraction every dialect's cast makes 0, its absolute value, a zero times a column.
+    "SELECT k, a / CAST('0' AS INT) FROM {T} ORDER BY k",
+    "SELECT k, a / CAST(0.4 AS INT) FROM {T} ORDER BY k",
+    "SELECT k, a / ABS(0) FROM {T} ORDER BY k",
+    "SELECT k, a / ((1 - 1) * a) FROM {T} ORDER BY k",
+    "SELECT k, a / (a - a) FROM {T} ORDER BY k",
     "SELECT 1 / 0",
     "SELECT 0 / 0",
     "SELECT k, a / 0 FROM {T} ORDER BY k",
@@ -667,6 +669,9 @@ FAILING_REMAINDERS = [
     ("SELECT k, a % (1 - 1) FROM {T} ORDER BY k", ("postgres", "tsql", "snowflake")),
     ("SELECT MOD(5, 0)", ("postgres", "bigquery", "snowflake")),
     ("SELECT k, MOD(a, CAST(0 AS INT)) FROM {T} ORDER BY k", ("postgres", "bigquery", "snowflake")),
+    ("SELECT k, MOD(a, (1 - 1) * a) FROM {T} ORDER BY k", ("postgres", "bigquery", "snowflake")),
+    ("SELECT k, a % CAST('0' AS INT) FROM {T} ORDER BY k", ("postgres", "tsql", "snowflake")),
+    ("SELECT k, MOD(a, ABS(0)) FROM {T} ORDER BY k", ("postgres", "bigquery", "snowflake")),
 ]
 UNREACHED_REMAINDERS = [
     ("SELECT k, CASE WHEN 1 = 0 THEN a % 0 ELSE a % 2 END FROM {T} ORDER BY k", [(1, 1), (2, None), (3, 0)],
@@ -707,6 +712,49 @@ def test_a_failing_remainder_by_zero_no_row_reaches_gives_the_targets_remainder(
     assert result["success"], result
     got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# A whole quotient or a remainder by zero fails in these sources however it is written (PostgreSQL's DIV by its
+# engine; BigQuery's DIV and ClickHouse's intDiv, modulo and integer % by their documentation, though ClickHouse's
+# / gives an infinity): refused by name where the target gives NULL, failing on PostgreSQL; one no row reaches
+# keeps translating. (the query, its sources, the refusal's words, the values where no row reaches the zero)
+WHOLE_QUOTIENTS_BY_ZERO = [
+    ("SELECT k, DIV(a, 0) FROM {T} ORDER BY k", ("postgres", "bigquery"), "a whole quotient", None),
+    ("SELECT k, DIV(a, (1 - 1)) FROM {T} ORDER BY k", ("postgres", "bigquery"), "a whole quotient", None),
+    ("SELECT k, DIV(a, CAST(0 AS INT64)) FROM {T} ORDER BY k", ("bigquery",), "a whole quotient", None),
+    ("SELECT k, intDiv(a, 0) FROM {T} ORDER BY k", ("clickhouse",), "a whole quotient", None),
+    ("SELECT k, intDiv(a, (2 - 2)) FROM {T} ORDER BY k", ("clickhouse",), "a whole quotient", None),
+    ("SELECT k, a % 0 FROM {T} ORDER BY k", ("clickhouse",), "a remainder", None),
+    ("SELECT k, a % (1 - 1) FROM {T} ORDER BY k", ("clickhouse",), "a remainder", None),
+    ("SELECT k, modulo(a, 0) FROM {T} ORDER BY k", ("clickhouse",), "a remainder", None),
+    ("SELECT k, CASE WHEN 1 = 0 THEN DIV(a, 0) ELSE DIV(a, 2) END FROM {T} ORDER BY k", ("postgres", "bigquery"),
+     None, [(1, 1), (2, None), (3, -1)]),
+    ("SELECT k, CASE WHEN 1 = 0 THEN intDiv(a, 0) ELSE modulo(a, 2) END FROM {T} ORDER BY k", ("clickhouse",),
+     None, [(1, 1), (2, None), (3, 0)]),
+]
+
+
+@pytest.mark.parametrize("sql, refused, want, source, target", [
+    pytest.param(s, r, w, src, t, id=f"{s}:{src}->{t}") for s, srcs, r, w in WHOLE_QUOTIENTS_BY_ZERO for src in srcs
+    for t in ENGINES if t != src])
+def test_a_whole_quotient_or_remainder_by_zero_fails_or_is_refused(engine_servers, sql, refused, want, source,
+                                                                   target):
+    text = sql.format(T=ZERO_ROWS)
+    if source == "postgres" and refused:
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get("postgres").database("call_forms").run(text)
+    result = q.transpile(text, source, target)
+    if not refused:
+        assert result["success"], result
+        got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+        assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+    elif target == "postgres":
+        assert result["success"], result
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    else:
+        words = f"{refused} by zero that fails in the source"
+        assert result == {**result, "success": False, "error": f"Unsupported: {words} is not supported in {target}"}
 
 
 # Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a
@@ -897,6 +945,68 @@ def test_a_call_of_a_double_column(scratch_engine, source, type_text, values, ca
     got = [r[0] for r in engine.run(query)]
     assert len(got) == len(expected) and all(same(a, b) for a, b in zip(got, expected)), \
         f"{query}: {got!r}, the source gives {expected!r}"
+
+
+# Trino's, Presto's and Athena's doubles divide by zero to an infinity of the dividend's sign (NaN for 0 / 0), where
+# their integers and decimals fail; a number written with an exponent is a double. No engine here runs them: the
+# values are their documentation's. A target whose doubles hold no such value refuses by name.
+TRINO_DOUBLE_QUOTIENTS = [
+    ("1e0 / 0e0", math.inf),
+    ("-1e0 / 0e0", -math.inf),
+    ("0e0 / 0e0", "nan"),
+    ("2.5e0 / -0e0", -math.inf),
+    ("CAST(3 AS DOUBLE) / 0e0", math.inf),
+    ("1e0 / CAST(0 AS DOUBLE)", math.inf),
+    ("1e0 / (0e0 * 2)", math.inf),
+    ("1e0 / 4e0", 0.25),
+    ("is_finite(1e0 / 0e0)", False),
+    ("is_finite(0e0 / 0e0)", False),
+    ("is_infinite(-1e0 / 0e0)", True),
+    ("is_nan(0e0 / 0e0)", True),
+]
+
+
+@pytest.mark.parametrize("expr, value, source, target", [
+    pytest.param(e, v, s, t, id=f"{e}:{s}->{t}")
+    for e, v in TRINO_DOUBLE_QUOTIENTS for s in ("trino", "presto", "athena") for t in ENGINES])
+def test_a_trino_double_quotient_by_zero_is_an_infinity_or_nan(engine_servers, expr, value, source, target):
+    result = q.transpile(f"SELECT {expr}", source, target)
+    if not result["success"]:
+        # Only where the target's doubles hold no infinity or NaN, or it has no test of one.
+        assert not HOLDS_SPECIALS[target] >= {"nan", "inf"}, result
+        assert result["error"].startswith("Unsupported: ") and result["error"].endswith(f"not supported in {target}")
+        return
+    [[got]] = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert specials_of([(got,)]) == specials_of([(value,)]), f"{expr} -> {result['transpiled_sql'][0]}: {got!r}"
+
+
+# A test of a double for an infinity or NaN asks what the source's arithmetic gave: past the largest double a
+# Trino double is an infinity (inf - inf NaN), where PostgreSQL's arithmetic fails, so there the test of a computed
+# value is refused by name and that of a stored one kept. Trino's values by its documentation.
+OVERFLOW_ROWS = ("(SELECT 1 AS id, CAST(1.5 AS DOUBLE) AS x UNION ALL SELECT 2, CAST(1e308 AS DOUBLE) "
+                 "UNION ALL SELECT 3, CAST(NULL AS DOUBLE)) AS f")
+DOUBLE_OVERFLOWS = [
+    ("is_finite(x * 10)", [True, False, None]),
+    ("is_infinite(x + x)", [False, True, None]),
+    ("is_nan(x * 10 - x * 10)", [False, True, None]),
+    ("is_finite(power(x, 2))", [True, False, None]),
+    ("is_finite(x)", [True, True, None]),
+    ("is_infinite(-x)", [False, False, None]),
+]
+
+
+@pytest.mark.parametrize("expr, want, target", [
+    pytest.param(e, w, t, id=f"{e}->{t}") for e, w in DOUBLE_OVERFLOWS for t in ("postgres", "duckdb")])
+def test_a_trino_test_of_an_overflowed_double(engine_servers, expr, want, target):
+    result = q.transpile(f"SELECT {expr} FROM {OVERFLOW_ROWS} ORDER BY id", "trino", target)
+    computed = any(op in expr for op in ("*", "+", "power"))
+    if target == "postgres" and computed:
+        assert result == {**result, "success": False}, result
+        assert "of arithmetic that may overflow to an infinity is not supported in postgres" in result["error"]
+        return
+    assert result["success"], result
+    got = [r[0] for r in engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])]
+    assert [None if v is None else bool(v) for v in got] == want, f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 # Where the target's TRUNC is a date's alone, a number cut to places has no call there and is refused by name;

@@ -148,11 +148,13 @@ bool infinities_unwritten(T, T t) {
          !normalise::float_special(FloatSpecial::NaN, t);
 }
 // The target gives no quotient by zero the source gives: an infinity or NaN it cannot write, or a
-// value where the source's fails whatever the operands.
+// value where the source's fails whatever the operands, or where its remainder or whole quotient does.
 bool zero_quotients_unwritten(T s, T t) {
-  if (divides_by_zero_to_infinity(s)) return infinities_unwritten(s, t);
   const DivisionByZero to = dialect_semantics(t).division_by_zero;
-  return dialect_semantics(s).zero_divisor_raises_always && (to == DivisionByZero::Null || to == DivisionByZero::Infinite);
+  const bool fails = (dialect_semantics(s).zero_divisor_raises_always || dialect_semantics(s).whole_quotient_by_zero_fails) &&
+                     (to == DivisionByZero::Null || to == DivisionByZero::Infinite);
+  if (divides_by_zero_to_infinity(s)) return fails || infinities_unwritten(s, t);
+  return fails;
 }
 // Each dialect that declares a variable outside a block says it, and reads it, its own way; the T-SQL
 // family's are alike.

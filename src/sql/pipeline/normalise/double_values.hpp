@@ -42,7 +42,7 @@ Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType 
 // Each division by a zero the text shows where no row reaches it (a branch behind a condition the
 // text shows false, the items of a query whose WHERE is), with its divisor guarded as NULLIF(0, 0):
 // a source whose quotient there is an infinity gives none that reaches a result.
-Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType target);
+Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType source, DialectType target);
 // Each cast to a text type written without a length given the source's length for one (T-SQL's 30),
 // before the type names become the target's, which read no length as any.
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target);

@@ -22,6 +22,7 @@
 #include "sql/ast/builders.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/dialects/generator_custom_types.hpp"
 #include "sql/dialects/generator_functions.hpp"
@@ -4186,11 +4187,29 @@ std::optional<double> shown_number_at(const Expression& e, int depth) {
     return v ? std::optional<double>(-*v) : std::nullopt;
   }
   if (const Cast* c = e.get_if<Kind::Cast>()) {
-    if (c->format || c->default_ || !(is_whole_type(c->to, WholeReader::Casts) || c->to.is<DT::Decimal>() ||
-                                      c->to.is<DT::Float>() || c->to.is<DT::Double>()))
+    const bool whole = is_whole_type(c->to, WholeReader::Casts);
+    if (c->format || c->default_ || !(whole || c->to.is<DT::Decimal>() || c->to.is<DT::Float>() || c->to.is<DT::Double>()))
       return std::nullopt;
-    const std::optional<double> v = shown_number_at(c->this_, depth + 1);
-    return v && std::trunc(*v) == *v ? v : std::nullopt;
+    // A text of a whole number reads as that number in every dialect (one with a fraction fails in some).
+    std::optional<double> v;
+    if (const CompactText* t = string_text(c->this_)) {
+      const std::string digits{std::string_view(*t)};
+      char* end = nullptr;
+      const double read = std::strtod(digits.c_str(), &end);
+      if (!digits.empty() && end != digits.c_str() && *end == '\0' && std::isfinite(read) && std::trunc(read) == read)
+        v = read;
+    } else {
+      v = shown_number_at(c->this_, depth + 1);
+    }
+    if (!v) return std::nullopt;
+    if (std::trunc(*v) == *v) return v;
+    // A fraction cut and rounded alike (under a half away from zero) is the same whole number
+    // whichever a dialect's cast does.
+    return whole && std::abs(*v - std::trunc(*v)) < 0.5 ? std::optional<double>(std::trunc(*v)) : std::nullopt;
+  }
+  if (const UnaryFunc* a = e.get_if<Kind::Abs>()) {
+    const std::optional<double> v = shown_number_at(a->this_, depth + 1);
+    return v ? std::optional<double>(std::abs(*v)) : std::nullopt;
   }
   // A whole number rounded to places at or after the point is itself (SQLite's decimal casts are
   // written rounded to their scale).
@@ -4226,6 +4245,19 @@ std::optional<double> shown_number_at(const Expression& e, int depth) {
 
 std::optional<double> shown_number(const Expression& e) { return shown_number_at(e, 0); }
 
+// Whether a divisor is zero on every row that computes it: a number the text shows to be 0, a
+// product of such a zero and any value, or a column less itself (NULL where the value is).
+bool shown_zero(const Expression& e, int depth = 0) {
+  if (depth > 16) return false;
+  if (const std::optional<double> v = shown_number(e)) return *v == 0;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shown_zero(p->this_, depth + 1);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return shown_zero(neg->this_, depth + 1);
+  if (const BinaryOp* m = e.get_if<Kind::Mul>()) return shown_zero(m->left, depth + 1) || shown_zero(m->right, depth + 1);
+  // A column less itself.
+  if (const BinaryOp* d = e.get_if<Kind::Sub>()) return d->left.is(Kind::Column) && d->left == d->right;
+  return false;
+}
+
 // Whether the number the text shows is written with a fraction or an exponent (a double's form).
 bool shown_with_fraction(const Expression& e) {
   const Expression* at = &e;
@@ -4236,6 +4268,20 @@ bool shown_with_fraction(const Expression& e) {
   }
   const CompactText* text = number_text(*at);
   return text && std::string_view(*text).find_first_of(".eE") != std::string_view::npos;
+}
+
+// Whether the text shows a double: a number written with an exponent, or a cast to a double or a
+// float, through brackets and signs.
+bool shown_double(const Expression& e) {
+  const Expression* at = &e;
+  for (int depth = 0; depth < 16; ++depth) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) at = &neg->this_;
+    else if (const Cast* c = at->get_if<Kind::Cast>()) return c->to.is<DT::Double>() || c->to.is<DT::Float>();
+    else break;
+  }
+  const CompactText* text = number_text(*at);
+  return text && std::string_view(*text).find_first_of("eE") != std::string_view::npos;
 }
 
 // Whether the text shows the value to be NULL: NULL, under brackets and casts, or a scalar
@@ -4266,12 +4312,17 @@ Outcome division_by_zero_as_infinity(Expression& node, const Pair& pair) {
   // comparisons of a value that may be NaN are written as the source's (a later step).
   const bool nan_kept = !dialect_semantics(pair.source).nan_compares_unordered ||
                         dialect_semantics(pair.target).nan_compares_unordered || pair.to(kNanEqualsItself);
-  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite) return Outcome::decline();
   const BinaryOp& div = node.get<Kind::Div>();
   const Function* right = div.right.get_if<Kind::Function>();
   if (right && upper(right->name) == "NULLIF") return Outcome::decline();
   const std::optional<double> divisor = shown_number(div.right);
   if (divisor && *divisor != 0) return Outcome::decline();
+  // A source whose doubles alone divide to an infinity: a zero the text shows under a quotient it
+  // shows to be of doubles.
+  const bool doubles = dialect_semantics(pair.source).double_quotient_by_zero_infinite && divisor &&
+                       (shown_double(div.left) || shown_double(div.right));
+  if (dialect_semantics(pair.source).division_by_zero != DivisionByZero::Infinite && !doubles)
+    return Outcome::decline();
   // A target whose own quotient is the source's, but for a -0.0 the text shows, which its reader
   // may take as 0.
   const bool negative_zero = divisor && std::signbit(*divisor) && shown_with_fraction(div.right);
@@ -4330,8 +4381,7 @@ bool fails_by_shown_zero(const Expression& dividend, const Expression& divisor, 
   if (!dialect_semantics(pair.source).zero_divisor_raises_always) return false;
   const DivisionByZero to = dialect_semantics(pair.target).division_by_zero;
   if (to != DivisionByZero::Null && to != DivisionByZero::Infinite) return false;
-  const std::optional<double> zero = shown_number(divisor);
-  return zero && *zero == 0 && !shown_null(dividend);
+  return shown_zero(divisor) && !shown_null(dividend);
 }
 
 Outcome division_by_zero_raised(Expression& node, const Pair& pair) {
@@ -4359,6 +4409,8 @@ bool needs_no_zero_guard(const Expression& e) {
 // A remainder or whole quotient by zero fails where a division does, and gives NULL where it
 // does (DuckDB's too, which divides to an infinity): its divisor is guarded by the same facts.
 Outcome divisor_guarded(Expression& divisor, const Pair& pair) {
+  // A source whose remainder by zero fails as the target's does keeps the failure.
+  if (dialect_semantics(pair.source).whole_quotient_by_zero_fails) return Outcome::decline();
   if (!division_by_zero_guarded(pair) || needs_no_zero_guard(divisor)) return Outcome::decline();
   divisor = call("NULLIF", args_of(std::move(divisor), int_lit(0)));
   return Outcome::hand_on(true);
@@ -5487,11 +5539,35 @@ Result<Expression> walk_wrapped_integer_casts(Expression statement, DialectType 
 
 namespace {
 // The divisor of a division, a remainder (% or MOD) or a whole quotient: each fails by zero alike.
+// The calls by name that divide by their second argument, as the readers leave them: each a
+// remainder (Mod) or a whole quotient (IntDiv), where the source's list has the name.
+struct DividingCall {
+  std::string_view name;
+  Kind as;
+};
+constexpr DividingCall kDividingCalls[] = {
+    {"MOD", Kind::Mod}, {"modulo", Kind::Mod}, {"DIV", Kind::IntDiv}, {"intDiv", Kind::IntDiv}};
+
+// What a node divides as (Div, Mod or IntDiv) and its divisor; none for any other node.
+std::pair<Kind, const Expression*> division_of(const Expression& node, DialectType source) {
+  if (const BinaryOp* d = node.get_if<Kind::Div>()) return {Kind::Div, &d->right};
+  if (const BinaryOp* m = node.get_if<Kind::Mod>()) return {Kind::Mod, &m->right};
+  if (const BinaryFunc* f = node.get_if<Kind::ModFunc>()) return {Kind::Mod, &f->expression};
+  if (const BinaryFunc* q = node.get_if<Kind::IntDiv>()) return {Kind::IntDiv, &q->expression};
+  if (const Function* f = node.get_if<Kind::Function>(); f && !f->quoted && f->args.size() == 2)
+    for (const DividingCall& c : kDividingCalls)
+      if (iequals(f->name, c.name) && function_vocabulary::has(source, c.name)) return {c.as, &f->args[1]};
+  return {Kind::Div, nullptr};
+}
+
 const Expression* divisor_of(const Expression& node) {
   if (const BinaryOp* d = node.get_if<Kind::Div>()) return &d->right;
   if (const BinaryOp* m = node.get_if<Kind::Mod>()) return &m->right;
   if (const BinaryFunc* f = node.get_if<Kind::ModFunc>()) return &f->expression;
   if (const BinaryFunc* q = node.get_if<Kind::IntDiv>()) return &q->expression;
+  if (const Function* f = node.get_if<Kind::Function>(); f && !f->quoted && f->args.size() == 2)
+    for (const DividingCall& c : kDividingCalls)
+      if (iequals(f->name, c.name)) return &f->args[1];
   return nullptr;
 }
 Expression* divisor_of(Expression& node) { return const_cast<Expression*>(divisor_of(std::as_const(node))); }
@@ -5525,8 +5601,7 @@ Result<Expression> zero_divisions_unreached(Expression e) {
   return rewrite_walk(std::move(e), [](Expression node) -> Result<Expression> {
     Expression* divisor = divisor_of(node);
     if (!divisor) return node;
-    const std::optional<double> zero = shown_number(*divisor);
-    if (zero && *zero == 0) *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));
+    if (shown_zero(*divisor)) *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));
     return node;
   });
 }
@@ -5561,8 +5636,7 @@ bool divides_by_shown_zero(const Expression& e) {
   return xform::any_node_where(e, [](const Expression& n) {
     const Expression* divisor = divisor_of(n);
     if (!divisor) return false;
-    const std::optional<double> zero = shown_number(*divisor);
-    return zero && *zero == 0;
+    return shown_zero(*divisor);
   });
 }
 
@@ -5618,8 +5692,41 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType target)
 }
 }  // namespace
 
-Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType target) {
-  return rewrite_walk(std::move(statement), [target](Expression node) { return unreached_zero_divisions(std::move(node), target); });
+// A division the source fails by a zero the text shows on a row that reaches it (the unreached
+// ones are guarded by now), where the target gives NULL or an infinity: refused by what it is. The
+// readers' nodes and the dividing calls alike, before any rule rewrites one into another's form.
+std::optional<Error> reached_zero_division(const Expression& statement, DialectType source, DialectType target) {
+  const DialectSemantics& from = dialect_semantics(source);
+  const DivisionByZero to = dialect_semantics(target).division_by_zero;
+  if ((!from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails) ||
+      (to != DivisionByZero::Null && to != DivisionByZero::Infinite))
+    return std::nullopt;
+  std::optional<Kind> found;
+  (void)xform::any_node_where(statement, [&](const Expression& n) {
+    const auto [as, divisor] = division_of(n, source);
+    if (!divisor || (as == Kind::Div && !from.zero_divisor_raises_always) || !shown_zero(*divisor)) return false;
+    const Expression* dividend = nullptr;
+    if (const BinaryOp* b = n.get_as<BinaryOp>()) dividend = &b->left;
+    else if (const BinaryFunc* f = n.get_as<BinaryFunc>()) dividend = &f->this_;
+    else if (const Function* f = n.get_if<Kind::Function>()) dividend = &f->args[0];
+    if (dividend && shown_null(*dividend)) return false;
+    found = as;
+    return true;
+  });
+  if (!found) return std::nullopt;
+  return Error::unsupported(*found == Kind::Div      ? "a division by zero that fails in the source"
+                            : *found == Kind::Mod    ? "a remainder by zero that fails in the source"
+                                                     : "a whole quotient by zero that fails in the source",
+                            dialect_name(target));
+}
+
+Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType source, DialectType target) {
+  Result<Expression> out = rewrite_walk(std::move(statement), [target](Expression node) {
+    return unreached_zero_divisions(std::move(node), target);
+  });
+  if (!out) return out;
+  if (std::optional<Error> e = reached_zero_division(*out, source, target)) return unexpected(std::move(*e));
+  return out;
 }
 
 Result<Expression> walk_text_cast_default_lengths(Expression statement, DialectType source, DialectType target) {

@@ -1016,6 +1016,7 @@ class AbsentCalls {
       for (std::size_t i = 0; i + 1 < args.size(); i += 2) whens.emplace_back(std::move(*args[i]), std::move(*args[i + 1]));
       return case_node(std::nullopt, std::move(whens), std::move(*args.back()));
     }
+    if (auto e = check_special_test(row, args)) return unexpected(std::move(*e));
     std::vector<std::string> names;
     std::vector<Expression> values;
     names.reserve(args.size());
@@ -1112,6 +1113,32 @@ class AbsentCalls {
   Result<Expression> refused(std::string what) const {
     return unexpected(Error::unsupported(std::move(what), dialect_name(target_)));
   }
+  // A form that tests its argument against an infinity or NaN asks what the source's arithmetic gave,
+  // which an overflow or a quotient by zero makes an infinity there and an error in a target whose
+  // doubles fail past their range: refused where the argument computes a double by arithmetic.
+  std::optional<Error> check_special_test(const CallForm& row, const std::vector<Expression*>& args) const {
+    if (!dialect_semantics(target_).double_overflow_fails || dialect_semantics(source_).double_overflow_fails)
+      return std::nullopt;
+    if (row.form.find("'Infinity'") == std::string_view::npos && row.form.find("'NaN'") == std::string_view::npos)
+      return std::nullopt;
+    // A source whose quotient by zero is an infinity has its quotients written as such by now.
+    const bool quotients = dialect_semantics(source_).division_by_zero != DivisionByZero::Infinite;
+    for (const Expression* a : args) {
+      const bool computed = any_node_where(*a, [quotients](const Expression& e) {
+        if (quotients && e.is(Kind::Div)) return true;
+        for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Power, Kind::Exp, Kind::Sum, Kind::Avg})
+          if (e.is(k)) return true;
+        const Function* f = e.get_if<Kind::Function>();
+        return f && (normalise::iequals(f->name, "POWER") || normalise::iequals(f->name, "POW") ||
+                     normalise::iequals(f->name, "EXP") || normalise::iequals(f->name, "SUM"));
+      });
+      if (computed)
+        return Error::unsupported(std::string(row.name) + " of arithmetic that may overflow to an infinity",
+                                  dialect_name(target_));
+    }
+    return std::nullopt;
+  }
+
   // Refused when an argument the form repeats cannot be repeated.
   std::optional<Error> check_repeated(std::string_view call, std::initializer_list<const Expression*> args) const {
     for (const Expression* a : args)
