@@ -373,7 +373,6 @@ constexpr OperandFamilyRow kOperandFamilies[] = {
 };
 constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
-#define QL_OPERATOR_AFTER_A_CAST(d, ops, left, right) {SqlDialect::d, ops, left, right},
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
