@@ -2513,6 +2513,13 @@ ADDED_ITEMS = [
     ("tsql", "ALTER TABLE pk ADD b INT NULL, c INT NOT NULL DEFAULT 0, CONSTRAINT pk_b_c_u UNIQUE (b, c)",
      "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT NOT NULL DEFAULT 0, ADD CONSTRAINT pk_b_c_u UNIQUE (b, c)"),
     ("mysql", "ALTER TABLE pk ADD COLUMN IF NOT EXISTS (b INT UNIQUE, old INT)", None),
+    # Every column of a list meets the type and default rules, not only the first.
+    ("oracle", "ALTER TABLE pk ADD (b NUMBER(10) UNIQUE, c NUMBER(10) DEFAULT 4)",
+     "ALTER TABLE pk ADD COLUMN b DECIMAL(10, 0) UNIQUE, ADD COLUMN c DECIMAL(10, 0) DEFAULT 4"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, c BIT NOT NULL DEFAULT 1, d INT NULL DEFAULT LEN('abc'), "
+     "CONSTRAINT pk_b_u UNIQUE (b)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c SMALLINT NOT NULL DEFAULT 1, ADD COLUMN d INT DEFAULT LENGTH('abc'), "
+     "ADD CONSTRAINT pk_b_u UNIQUE (b)"),
 ]
 
 

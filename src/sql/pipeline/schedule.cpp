@@ -875,7 +875,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (pipeline::follow_alter(next, *altering)) shapes.erase(folded_table(altering->name));
       else shapes.insert_or_assign(folded_table(altering->name), std::move(next));
     }
-    auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
+    std::vector<bool> in_source_form;
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape, &in_source_form);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
     if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)
@@ -899,12 +900,21 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     if (!text || numbering.after.empty()) return text;
     out.push_back(std::move(*text));
+    // What the source's ALTER wrote, split off it, meets the statement's rewrites; the rest is in
+    // the target's form already.
+    const std::size_t split_from = numbering.after.size() - indexes->size();
+    const auto write = [&](std::size_t i) {
+      const bool source_form = !generic_pair && i >= split_from && i - split_from < in_source_form.size() &&
+                               in_source_form[i - split_from];
+      return source_form ? transpile_one_statement(std::move(numbering.after[i]), env)
+                         : generate_statement_only(std::move(numbering.after[i]), env);
+    };
     for (std::size_t i = 0; i + 1 < numbering.after.size(); ++i) {
-      auto then = generate_statement_only(std::move(numbering.after[i]), env);
+      auto then = write(i);
       if (!then) return unexpected(std::move(then).error());
       out.push_back(std::move(*then));
     }
-    return generate_statement_only(std::move(numbering.after.back()), env);
+    return write(numbering.after.size() - 1);
   };
   if (pipeline::print_hooks_active()) {
     // The print points show every parsed tree before the first step runs.

@@ -986,9 +986,18 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
 }
 
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, const AlteredTable& altered) {
+                                                        DialectType target, const AlteredTable& altered,
+                                                        std::vector<bool>* in_source_form) {
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
+  std::vector<bool> source_form;
+  const auto marked = [&source_form, in_source_form](std::vector<Expression> out) {
+    if (in_source_form) {
+      source_form.resize(out.size(), false);
+      *in_source_form = std::move(source_form);
+    }
+    return out;
+  };
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
     auto made = index_for_target(*index, source, target);
     if (!made) return unexpected(std::move(made).error());
@@ -1108,6 +1117,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   auto added = added_column_constraints(*alter, engine, target);
   if (!added) return unexpected(std::move(added).error());
   after = std::move(*added);
+  source_form.assign(after.size(), false);
+  source_form.resize(after.size() + defaults.size(), true);
   after.insert(after.end(), std::make_move_iterator(defaults.begin()), std::make_move_iterator(defaults.end()));
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
@@ -1141,7 +1152,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (alter->actions.empty()) {
       statement = std::move(after.front());
       after.erase(after.begin());
-      return after;
+      if (!source_form.empty()) source_form.erase(source_form.begin());
+      return marked(std::move(after));
     }
   }
   // Where ALTER TABLE takes one action, or a rename only alone, each of the others is its own
@@ -1159,6 +1171,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       each.push_back(Expression::make<Kind::AlterTable>(std::move(one)));
     }
     alter->actions.resize(1);
+    source_form.resize(after.size(), false);
+    source_form.insert(source_form.begin(), each.size(), true);
     each.insert(each.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     after = std::move(each);
   }
@@ -1174,7 +1188,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     return unexpected(Error::unsupported(
         "ALTER TABLE as several statements, a later one of which the table's columns or keys can refuse",
         dialect_name(target)));
-  return after;
+  return marked(std::move(after));
 }
 
 namespace {

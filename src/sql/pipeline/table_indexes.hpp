@@ -48,9 +48,12 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
 
 // An ALTER TABLE made several statements is refused by name where a later one can be refused: by
 // the rows a table that may hold rows has, or by the table's columns and keys (a name missing or
-// taken, a second primary key), which hold whether it has rows or not.
+// taken, a second primary key), which hold whether it has rows or not. The statements after it
+// marked in `*in_source_form` hold what the source's ALTER wrote, still in the source's form, which
+// the statement's own rewrites must meet as its first action does (types, defaults).
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, const AlteredTable& altered = {});
+                                                        DialectType target, const AlteredTable& altered = {},
+                                                        std::vector<bool>* in_source_form = nullptr);
 
 // Into a target whose text keys ignore case from a source whose keys keep it, the collation a
 // CREATE TABLE's key or reference gives each of its text columns (lower-cased names), and the one a
