@@ -2464,6 +2464,16 @@ MADE_UP_KEY_NAMES = [
      "ALTER TABLE c DROP CONSTRAINT c_key", True),
     ("primary-by-its-name", "postgres", "CREATE TABLE c (id INT, w INT, CONSTRAINT c_pk PRIMARY KEY (w)); "
      "INSERT INTO c VALUES (1, 1)", "ALTER TABLE c DROP CONSTRAINT c_pk", True),
+    # MariaDB numbers past every name the table's keys and indexes hold, the text's own ones too, and
+    # frees a name when its key is dropped.
+    ("after-an-index-of-its-name", "postgres", _KEYED_W.format("") + "; CREATE UNIQUE INDEX w ON c (id); "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("after-a-plain-index-of-its-name", "postgres", _KEYED_W.format("") + "; CREATE INDEX w ON c (id); "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("after-a-key-of-its-name", "postgres", _KEYED_W.format(", CONSTRAINT w UNIQUE (id), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("re-added", "postgres", _KEYED_W.format(" UNIQUE") + "; ALTER TABLE c DROP CONSTRAINT c_w_key; "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
 ]
 
 
@@ -2490,6 +2500,15 @@ def test_a_key_dropped_by_the_engines_own_name(scratch_engine, source, target, s
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
     assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+def test_a_name_the_target_gave_another_key_is_refused_by_name():
+    # MariaDB names w's key w, in the order the keys are written, so a later key or index the text
+    # names w is refused there (1061); PostgreSQL takes both.
+    for sql in ("CREATE TABLE c (id INT PRIMARY KEY, w INT UNIQUE, x INT); CREATE UNIQUE INDEX w ON c (x)",
+                "CREATE TABLE c (id INT PRIMARY KEY, w INT UNIQUE, x INT, CONSTRAINT w UNIQUE (x))"):
+        result = q.transpile(sql, "postgresql", "mysql")
+        assert not result["success"] and "named w" in result["error"], result
 
 
 def test_a_drop_of_a_name_no_key_has_is_kept():

@@ -1350,8 +1350,7 @@ void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, cons
   }
   if (given && !(kind == Made::Primary && source_ == KeyNaming::FirstColumn)) {
     names.given.insert(*given);
-    // A key the text names holds its name on the target too, and takes it from the target's own.
-    if (kind != Made::Primary) names.target_taken.insert(*given);
+    if (kind != Made::Primary) named(names, *given);
     return;
   }
   const auto taken = [&names](const std::string& name) { return names.given.contains(name) || names.made.contains(name); };
@@ -1428,16 +1427,32 @@ std::optional<std::string> MadeUpKeyNames::target_name(Names& names, Made kind, 
       return "CONSTRAINT_" + std::to_string(++names.target_checks);
     case Made::Unique:
     case Made::Index: {
-      if (columns.empty() || names.target_taken.contains(columns.front())) {
-        if (!columns.empty()) names.target_taken.insert(columns.front() + "_2");
-        return std::nullopt;
-      }
-      names.target_taken.insert(columns.front());
-      return columns.front();
+      if (columns.empty()) return std::nullopt;
+      // After the first column, numbered from 2 past every name the table's keys hold.
+      std::string name = columns.front();
+      for (int n = 2; names.target_taken.contains(name); ++n) name = columns.front() + "_" + std::to_string(n);
+      names.target_taken.insert(name);
+      names.target_made.insert(name);
+      return name;
     }
   }
   return std::nullopt;
 }
+
+// A key or index the text names holds its name on the target too, where a key the target's engine
+// named earlier may hold it already (the target refuses the second: it names keys in their order).
+void MadeUpKeyNames::named(Names& names, const std::string& given) const {
+  if (names.target_made.contains(given) && !names.clash) names.clash = given;
+  names.target_taken.insert(given);
+}
+
+Result<void> MadeUpKeyNames::clashed(const Names& names) const {
+  if (!names.clash) return {};
+  return unexpected(Error::unsupported("a key or index named " + *names.clash +
+                                           ", the name the target's engine gives another key of the table",
+                                       dialect_name(target_)));
+}
+
 
 void MadeUpKeyNames::reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
                            bool column_level, const std::string& table) const {
@@ -1489,6 +1504,8 @@ Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
                                          "gives it (the target may keep it for the reference)",
                                          dialect_name(target_)));
   if (const auto reached = names.reached.find(name); reached != names.reached.end()) {
+    names.target_taken.erase(folded(reached->second));
+    names.target_made.erase(folded(reached->second));
     written.name = reached->second;
     written.quoted = reached->second == "PRIMARY";
     names.reached.erase(reached);
@@ -1500,7 +1517,10 @@ Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
   if (names.given_primary.contains(name))
     return unexpected(Error::unsupported("a DROP of a primary key by its own name (the target names every primary key PRIMARY)",
                                          dialect_name(target_)));
-  if (names.given.erase(name) > 0) return {};
+  if (names.given.erase(name) > 0) {
+    names.target_taken.erase(name);
+    return {};
+  }
   if (names.made.contains(name))
     return unexpected(Error::unsupported(
         "a DROP INDEX, DROP KEY or DROP CONSTRAINT by the name the source's engine gives a key or check the text "
@@ -1519,8 +1539,9 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
     for (const ColumnDef& col : made->columns) names.columns.push_back(folded(std::string_view(col.name.name)));
     for (const ColumnDef& col : made->columns) column(names, table, col);
     for (const TableConstraint& k : made->constraints) constraint(names, table, k);
+    auto kept = clashed(names);
     tables_.insert_or_assign(table, std::move(names));
-    return {};
+    return kept;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
     for (const TableRef& gone : drop->names) tables_.erase(folded(std::string_view(gone.name.name)));
@@ -1530,12 +1551,12 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
     const auto known = tables_.find(folded(std::string_view(ix->table.name.name)));
     if (known == tables_.end()) return {};
     // A nameless index reaches the target under the name the source's engine gives it.
-    if (ix->name.name.empty()) {
-      if (std::optional<std::string> name = made_up_index_name(*ix)) known->second.given.insert(folded(*name));
-    } else {
-      known->second.given.insert(folded(std::string_view(ix->name.name)));
-    }
-    return {};
+    std::optional<std::string> name =
+        ix->name.name.empty() ? made_up_index_name(*ix) : std::optional<std::string>(std::string(ix->name.name.view()));
+    if (!name) return {};
+    known->second.given.insert(folded(*name));
+    named(known->second, folded(*name));
+    return clashed(known->second);
   }
   if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
     if (drop->table) {
@@ -1576,7 +1597,7 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
       return {};
     }
   }
-  return {};
+  return clashed(names);
 }
 
 }  // namespace vernatic::pipeline

@@ -120,8 +120,12 @@ class MadeUpKeyNames {
     std::set<std::string> made;
     // A made name and the one the target's engine gives the same key, where it is known.
     std::map<std::string, std::string> reached;
+    // Every key and index name the table holds on the target, given or made up there.
     std::set<std::string> target_taken;
+    std::set<std::string> target_made;  // of those, the ones the target's engine made up
     std::set<std::string> reached_keys;  // of those, the unique keys and indexes
+    // A name the text gives that the target's engine has already given a key of the table.
+    std::optional<std::string> clash;
     int references = 0;
     int checks = 0;
     int target_references = 0;
@@ -136,6 +140,8 @@ class MadeUpKeyNames {
              bool column_level, const std::string& table) const;
   void constraint(Names& names, const std::string& table, const TableConstraint& k) const;
   Result<void> dropped(Names& names, Identifier& name) const;
+  void named(Names& names, const std::string& given) const;
+  Result<void> clashed(const Names& names) const;
 
   KeyNaming source_;
   KeyNaming target_naming_;
