@@ -132,7 +132,12 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     case TokenType::ForeignKey:
     case TokenType::PrimaryKey:
     case TokenType::Check: return parse_alter_table_constraint();
-    case TokenType::Unique: skip(); return parse_alter_table_add_index(std::string("UNIQUE"));
+    case TokenType::Unique:
+      // UNIQUE (columns) is the constraint every dialect writes; a name or INDEX / KEY after it makes
+      // it MySQL's unique index.
+      if (check_next(TokenType::LParen)) return parse_alter_table_constraint();
+      skip();
+      return parse_alter_table_add_index(std::string("UNIQUE"));
     case TokenType::Index:
     case TokenType::Key: return parse_alter_table_add_index(std::nullopt);
     default: return parse_alter_table_add_column();

@@ -879,8 +879,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape, &in_source_form);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
-    if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)
-      return unexpected(std::move(dropped).error());
+    auto nothing = index_names.drop_keys_made_as_indexes(statement);
+    if (!nothing) return unexpected(std::move(nothing).error());
+    // What the source's engine does nothing for is not written.
+    if (*nothing && !*caught_up && indexes->empty() && numbering.before.empty() && numbering.after.empty())
+      return std::string();
     if (auto named = index_names.name(statement); !named) return unexpected(std::move(named).error());
     for (Expression& index : *indexes) {
       index_names.made_from_key(index);
@@ -927,7 +930,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (*dropped) continue;
       auto text = finish(std::move(statement));
       if (!text) return unexpected(std::move(text).error());
-      out.push_back(std::move(*text));
+      if (!text->empty()) out.push_back(std::move(*text));
     }
     return out;
   }
@@ -951,7 +954,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
           failed = std::move(text).error();
           return;
         }
-        out.push_back(std::move(*text));
+        if (!text->empty()) out.push_back(std::move(*text));
       },
       [&] {
         out.clear();

@@ -941,6 +941,81 @@ bool made_up_constraint_name(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// ADD COLUMN IF NOT EXISTS where the table may have the column already: the key a skipped column
+// is written with is added or not as on the source. Where the source adds it all the same and the
+// target skips it with the column, it is its own ADD beside; the other way round, or where the
+// target adds the column's key as a statement of its own, the target's rows would differ.
+Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, DialectType target) {
+  const DialectSemantics& engine = dialect_semantics(target);
+  const bool source_keeps = dialect_semantics(source).skipped_column_keeps_keys;
+  const bool target_keeps = engine.skipped_column_keeps_keys || !engine.added_column_keys;
+  std::vector<AlterTableAction> actions;
+  for (AlterTableAction& a : alter.actions) {
+    auto* add = a.get_if<AlterTableAction::AddColumn>();
+    if (!add || !add->if_not_exists) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    if (!engine.added_column_if_not_exists)
+      return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMN IF NOT EXISTS", dialect_name(target)));
+    ColumnDef& col = add->column;
+    const bool keyed = col.unique || col.primary_key;
+    if (!keyed || source_keeps == target_keeps) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    // A table the text made and has not altered since is known to lack the column or not.
+    const auto* known = alter.name.schema || alter.name.catalog
+                            ? nullptr
+                            : normalise::created_columns(std::string_view(alter.name.name.name));
+    const std::string name = lower_case(col.name.name.view());
+    if (!source_keeps && known && std::ranges::none_of(*known, [&name](const auto& c) { return c.first == name; })) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    if (!source_keeps)
+      return unexpected(Error::unsupported(
+          "ALTER TABLE ... ADD COLUMN IF NOT EXISTS with a key (the target adds the key where the column is there already)",
+          dialect_name(target)));
+    std::vector<TableConstraint> keys;
+    if (col.primary_key) {
+      TableConstraint::PrimaryKey pk;
+      pk.columns.push_back(col.name);
+      keys.emplace_back(std::move(pk));
+      col.primary_key = false;
+      col.primary_key_constraint_name.reset();
+    }
+    if (col.unique) {
+      TableConstraint::Unique u;
+      if (col.unique_constraint_name) {
+        Identifier name;
+        name.name = *col.unique_constraint_name;
+        u.name = std::move(name);
+        u.has_constraint_keyword = true;
+      }
+      u.columns.push_back(col.name);
+      u.columns_parenthesized = true;
+      keys.emplace_back(std::move(u));
+      col.unique = false;
+      col.unique_constraint_name.reset();
+    }
+    std::erase_if(col.constraint_order, [](ColumnConstraintKind k) {
+      return k == ColumnConstraintKind::Unique || k == ColumnConstraintKind::PrimaryKey;
+    });
+    std::erase_if(col.constraints, [](const ColumnConstraint& k) {
+      return k.is<ColumnConstraint::Unique>() || k.is<ColumnConstraint::PrimaryKey>();
+    });
+    actions.push_back(std::move(a));
+    for (TableConstraint& k : keys) actions.emplace_back(AlterTableAction::AddConstraint{std::move(k)});
+  }
+  alter.actions = std::move(actions);
+  return {};
+}
+
+}  // namespace
+
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
@@ -971,6 +1046,11 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
     }
     alter->actions = std::move(actions);
   }
+  if (auto kept = skipped_columns_for_target(*alter, source, target); !kept) return kept;
+  if (!engine.alter_drops_foreign_key)
+    for (AlterTableAction& a : alter->actions)
+      if (auto* fk = a.get_if<AlterTableAction::DropForeignKey>())
+        a = AlterTableAction(AlterTableAction::DropConstraint{std::move(fk->name), false, false});
   const auto drops_index = [](const AlterTableAction& a) { return a.is<AlterTableAction::DropIndex>(); };
   if (!engine.alter_drops_index && std::ranges::any_of(alter->actions, drops_index)) {
     if (alter->actions.size() > 1)
@@ -1212,7 +1292,9 @@ TableRef copy_of(const TableRef& t) {
 IndexNames::IndexNames(DialectType source, DialectType target)
     : target_(target),
       apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table),
-      tables_named_(!dialect_semantics(source).index_names_per_table && dialect_semantics(target).index_names_per_table) {}
+      tables_named_(!dialect_semantics(source).index_names_per_table && dialect_semantics(target).index_names_per_table),
+      source_drops_any_(dialect_semantics(source).drops_reach_any_key),
+      target_drops_any_(dialect_semantics(target).drops_reach_any_key) {}
 
 // Where the target names an index within its table, DROP INDEX names the table too: the one the
 // text made the index on, else the drop is refused by name.
@@ -1239,9 +1321,82 @@ void IndexNames::made_from_key(const Expression& index) {
   keys_as_indexes_.emplace(folded(std::string_view(ix->table.name.name)), folded(std::string_view(ix->name.name)));
 }
 
-Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+Result<bool> IndexNames::drops_by_kind(Expression& statement) {
+  if (source_drops_any_ == target_drops_any_) return false;
+  const auto pair = [](const TableRef& table, const Identifier& name) {
+    return std::pair<std::string, std::string>{folded(std::string_view(table.name.name)), folded(std::string_view(name.name))};
+  };
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    const std::string on = folded(std::string_view(table->name.name.name));
+    std::erase_if(keys_as_constraints_, [&on](const auto& k) { return k.first == on; });
+    std::erase_if(made_indexes_, [&on](const auto& k) { return k.first == on; });
+    for (const ColumnDef& col : table->columns)
+      if (col.unique_constraint_name && !col.unique_constraint_name->empty())
+        keys_as_constraints_.emplace(on, folded(*col.unique_constraint_name));
+    for (const TableConstraint& k : table->constraints)
+      if (const auto* u = k.get_if<TableConstraint::Unique>(); u && u->name) keys_as_constraints_.insert(pair(table->name, *u->name));
+    return false;
+  }
+  if (const CreateIndex* ix = statement.get_if<Kind::CreateIndex>()) {
+    if (ix->name.name.empty() || keys_as_indexes_.contains(pair(ix->table, ix->name))) return false;
+    // The source's DROP CONSTRAINT drops a unique one, as of a key made as an index.
+    if (source_drops_any_ && ix->unique) keys_as_indexes_.insert(pair(ix->table, ix->name));
+    else made_indexes_.insert(pair(ix->table, ix->name));
+    return false;
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (!source_drops_any_) return false;
+    const std::string name = folded(std::string_view(drop->name.name));
+    const auto held = std::ranges::find_if(keys_as_constraints_, [&](const auto& k) {
+      return k.second == name && (!drop->table || k.first == folded(std::string_view(drop->table->name.name)));
+    });
+    if (held == keys_as_constraints_.end()) return false;
+    if (!dialect_semantics(target_).alter_adds_constraints)
+      return unexpected(Error::unsupported("DROP INDEX of a key the table was made with (the target drops no such key)",
+                                           dialect_name(target_)));
+    AlterTable out;
+    if (drop->table) {
+      out.name = copy_of(*drop->table);
+    } else {
+      out.name.name.name = held->first;
+    }
+    out.actions.emplace_back(AlterTableAction::DropConstraint{std::move(drop->name), drop->if_exists, false});
+    keys_as_constraints_.erase(held);
+    statement = Expression::make<Kind::AlterTable>(std::move(out));
+    return false;
+  }
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter) return false;
+  for (const AlterTableAction& a : alter->actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
+      if (const auto* u = add->_0.get_if<TableConstraint::Unique>(); u && u->name)
+        keys_as_constraints_.insert(pair(alter->name, *u->name));
+    } else if (const auto* col = a.get_if<AlterTableAction::AddColumn>()) {
+      if (col->column.unique_constraint_name && !col->column.unique_constraint_name->empty())
+        keys_as_constraints_.emplace(folded(std::string_view(alter->name.name.name)),
+                                     folded(*col->column.unique_constraint_name));
+    }
+  }
+  if (source_drops_any_) return false;
+  // The source's DROP CONSTRAINT finds no index CREATE INDEX made, where the target's drops it.
+  const auto of_an_index = [&](const AlterTableAction& a) {
+    const auto* drop = a.get_if<AlterTableAction::DropConstraint>();
+    return drop && made_indexes_.contains(pair(alter->name, drop->name));
+  };
+  if (std::ranges::none_of(alter->actions, of_an_index)) return false;
+  for (const AlterTableAction& a : alter->actions)
+    if (of_an_index(a) && !a.get_if<AlterTableAction::DropConstraint>()->if_exists)
+      return unexpected(Error::unsupported("DROP CONSTRAINT of an index's name (the source's engine finds no such constraint)",
+                                           dialect_name(target_)));
+  std::erase_if(alter->actions, of_an_index);
+  return alter->actions.empty();
+}
+
+Result<bool> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+  auto nothing = drops_by_kind(statement);
+  if (!nothing || *nothing) return nothing;
   auto dropped = drop_made_indexes(statement);
-  if (!dropped) return dropped;
+  if (!dropped) return unexpected(std::move(dropped).error());
   // A target whose ALTER TABLE adds no constraint has none to drop by name either: only the keys
   // made here as indexes are found again.
   const AlterTable* alter = statement.get_if<Kind::AlterTable>();
@@ -1250,7 +1405,7 @@ Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
       if (a.is<AlterTableAction::DropConstraint>() || a.is<AlterTableAction::DropForeignKey>())
         return unexpected(Error::unsupported("ALTER TABLE ... DROP CONSTRAINT of a constraint the text does not make as an index",
                                              dialect_name(target_)));
-  return {};
+  return false;
 }
 
 Result<void> IndexNames::drop_made_indexes(Expression& statement) {

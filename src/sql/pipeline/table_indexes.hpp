@@ -81,12 +81,16 @@ class IndexNames {
   Result<void> name(Expression& statement);
   // A key the translation made as a unique index (`table_indexes_for_target`'s statements after a
   // table's), whose later DROP CONSTRAINT drops that index; an ALTER TABLE that drops one beside
-  // other actions is refused by name.
+  // other actions is refused by name. Where one side's drops reach any key by its name and the
+  // other's only the kind they name (`drops_reach_any_key`), DROP INDEX of a key the target holds
+  // as a constraint is its DROP CONSTRAINT, and DROP CONSTRAINT of an index CREATE INDEX made the
+  // source finds nothing by (IF EXISTS: nothing is done). True where nothing is left to write.
   void made_from_key(const Expression& index);
-  Result<void> drop_keys_made_as_indexes(Expression& statement);
+  Result<bool> drop_keys_made_as_indexes(Expression& statement);
 
  private:
   Result<void> drop_made_indexes(Expression& statement);
+  Result<bool> drops_by_kind(Expression& statement);
   Result<void> name_tables(Expression& statement);
 
   DialectType target_;
@@ -94,6 +98,10 @@ class IndexNames {
   bool tables_named_ = false;
   std::map<std::string, TableRef> made_on_;
   std::set<std::pair<std::string, std::string>> keys_as_indexes_;  // (table, index), folded
+  bool source_drops_any_ = false;
+  bool target_drops_any_ = false;
+  std::set<std::pair<std::string, std::string>> keys_as_constraints_;  // (table, key) named by the text
+  std::set<std::pair<std::string, std::string>> made_indexes_;         // by CREATE INDEX
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
