@@ -2616,12 +2616,24 @@ _TWO_ROWS = "CREATE TABLE c (id INT PRIMARY KEY, a INT); INSERT INTO c VALUES (1
 SKIPPED_COLUMNS = [
     ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS (a INT UNIQUE, d INT DEFAULT 6)", "(id, a) VALUES (3, 10)"),
     ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT UNIQUE", "(id, a) VALUES (3, 10)"),
+    ("mysql", "ALTER TABLE c ADD IF NOT EXISTS (a INT UNIQUE, d INT DEFAULT 6)", "(id, a) VALUES (3, 10)"),
     ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT, ADD COLUMN IF NOT EXISTS b INT DEFAULT 4",
      "(id, a) VALUES (3, 10)"),
     ("postgres", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT UNIQUE", "(id, a) VALUES (3, 10)"),
     ("postgres", "ALTER TABLE c ADD COLUMN IF NOT EXISTS b INT UNIQUE", "(id, a, b) VALUES (3, 10, 1), (4, 40, 1)"),
     ("duckdb", "ALTER TABLE c ADD COLUMN IF NOT EXISTS b INT DEFAULT 6", "(id, a) VALUES (3, 10)"),
 ]
+
+
+@pytest.mark.parametrize("target", [e for e in ENGINES if e != "mysql"])
+def test_rename_table_renames_the_table(scratch_engine, target):
+    statements = ["CREATE TABLE c0 (id INT PRIMARY KEY, w INT)", "INSERT INTO c0 VALUES (1, 1)", "RENAME TABLE c0 TO c"]
+    refused, want = _table_after(scratch_engine, "mysql", statements, "c")
+    assert not any(refused)
+    result = q.transpile(";\n".join(statements), "mysql", DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
 
 
 def _skipped_column_cases():
