@@ -521,9 +521,15 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::alter_one_action, true, {D::SQLite, D::DuckDB}}});
   apply<bool>(s, d, {{&S::added_default_constant_only, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::added_default_fills_rows, false, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::added_column_if_not_exists, false, {D::SQLite, D::TSQL, D::Fabric, D::Oracle}}});
+  // MariaDB's (the engine runs).
+  apply<bool>(s, d, {{&S::skipped_column_keeps_keys, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::alter_renames_alone, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::alter_drops_primary_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
   apply<bool>(s, d, {{&S::alter_drops_index, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<bool>(s, d, {{&S::alter_drops_foreign_key, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // MariaDB's (the engine runs): its DROP CONSTRAINT drops a unique index CREATE INDEX made.
+  apply<bool>(s, d, {{&S::drops_reach_any_key, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::constraint_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize, D::RisingWave, D::Redshift}}});
   apply<bool>(s, d, {{&S::index_names_made_up, true, {D::PostgreSQL, D::CockroachDB, D::Materialize}}});
   // The names the engines give (PostgreSQL's and MariaDB's run here); SQLite's and DuckDB's keys made

@@ -2706,6 +2706,16 @@ MADE_UP_KEY_NAMES = [
      "ALTER TABLE c DROP CONSTRAINT c_key", True),
     ("primary-by-its-name", "postgres", "CREATE TABLE c (id INT, w INT, CONSTRAINT c_pk PRIMARY KEY (w)); "
      "INSERT INTO c VALUES (1, 1)", "ALTER TABLE c DROP CONSTRAINT c_pk", True),
+    # MariaDB numbers past every name the table's keys and indexes hold, the text's own ones too, and
+    # frees a name when its key is dropped.
+    ("after-an-index-of-its-name", "postgres", _KEYED_W.format("") + "; CREATE UNIQUE INDEX w ON c (id); "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("after-a-plain-index-of-its-name", "postgres", _KEYED_W.format("") + "; CREATE INDEX w ON c (id); "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("after-a-key-of-its-name", "postgres", _KEYED_W.format(", CONSTRAINT w UNIQUE (id), UNIQUE (w)"),
+     "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
+    ("re-added", "postgres", _KEYED_W.format(" UNIQUE") + "; ALTER TABLE c DROP CONSTRAINT c_w_key; "
+     "ALTER TABLE c ADD UNIQUE (w)", "ALTER TABLE c DROP CONSTRAINT c_w_key", False),
 ]
 
 
@@ -2734,6 +2744,57 @@ def test_a_key_dropped_by_the_engines_own_name(scratch_engine, source, target, s
     assert not any(got_refused) and got == want, result["transpiled_sql"]
 
 
+# A drop by a name the text gave, where one side's DROP INDEX, DROP KEY and DROP CONSTRAINT reach any key of that
+# name (MariaDB) and the other's only the kind they name: the target's drop must reach what the source's reaches,
+# and nothing where the source's finds nothing. The rows after the drop and an insert it frees or not must agree.
+DROPS_BY_KIND = [
+    ("constraint-by-drop-index", "mysql", _KEYED_W.format(", CONSTRAINT uw UNIQUE (w)"), "ALTER TABLE c DROP INDEX uw"),
+    ("constraint-by-drop-index-statement", "mysql", _KEYED_W.format(", CONSTRAINT uw UNIQUE (w)"), "DROP INDEX uw ON c"),
+    ("added-constraint-by-drop-key", "mysql", _KEYED_W.format("") + "; ALTER TABLE c ADD CONSTRAINT uw UNIQUE (w)",
+     "ALTER TABLE c DROP KEY uw"),
+    ("index-by-drop-constraint", "mysql", _KEYED_W.format("") + "; CREATE UNIQUE INDEX uw ON c (w)",
+     "ALTER TABLE c DROP CONSTRAINT uw"),
+    ("foreign-key", "mysql", _PARENT + _KEYED_W.format(", CONSTRAINT fk1 FOREIGN KEY (w) REFERENCES p (id)"),
+     "ALTER TABLE c DROP FOREIGN KEY fk1"),
+    ("added-foreign-key", "mysql", _PARENT + _KEYED_W.format("") + "; ALTER TABLE c ADD CONSTRAINT fk1 FOREIGN KEY (w) "
+     "REFERENCES p (id)", "ALTER TABLE c DROP FOREIGN KEY fk1"),
+    ("made-up-index-by-drop-constraint-if-exists", "postgres", _KEYED_W.format("") + "; CREATE UNIQUE INDEX ON c (w)",
+     "ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_idx"),
+    ("index-by-drop-constraint-if-exists-beside", "postgres", _KEYED_W.format("") + "; CREATE UNIQUE INDEX uw ON c (w)",
+     "ALTER TABLE c DROP CONSTRAINT IF EXISTS uw, ADD COLUMN z INT"),
+]
+
+
+def _drop_by_kind_cases():
+    for name, source, setup, drop in DROPS_BY_KIND:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, setup, drop, id=f"{source}-{name}-{target}")
+
+
+@pytest.mark.parametrize("source,target,setup,drop", list(_drop_by_kind_cases()))
+def test_a_drop_reaches_what_it_reaches_on_the_source(scratch_engine, source, target, setup, drop):
+    insert = "INSERT INTO c (id, w) VALUES (2, 5)" if "FOREIGN" in drop else "INSERT INTO c (id, w) VALUES (2, 1)"
+    statements = [setup, drop, insert]
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    assert not any(refused[:2]), "the source runs the script"
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported"), result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused[:-1]) and got_refused[-1:] == refused[-1:] and got == want, result["transpiled_sql"]
+
+
+def test_a_name_the_target_gave_another_key_is_refused_by_name():
+    # MariaDB names w's key w, in the order the keys are written, so a later key or index the text
+    # names w is refused there (1061); PostgreSQL takes both.
+    for sql in ("CREATE TABLE c (id INT PRIMARY KEY, w INT UNIQUE, x INT); CREATE UNIQUE INDEX w ON c (x)",
+                "CREATE TABLE c (id INT PRIMARY KEY, w INT UNIQUE, x INT, CONSTRAINT w UNIQUE (x))"):
+        result = q.transpile(sql, "postgresql", "mysql")
+        assert not result["success"] and "named w" in result["error"], result
+
+
 def test_a_drop_of_a_name_no_key_has_is_kept():
     # IF EXISTS of a made-up-looking name on a table that has no such key: a no-op on both sides.
     sql = "CREATE TABLE c (id INT PRIMARY KEY, w INT); ALTER TABLE c DROP CONSTRAINT IF EXISTS c_w_key"
@@ -2755,6 +2816,13 @@ ADDED_ITEMS = [
     ("tsql", "ALTER TABLE pk ADD b INT NULL, c INT NOT NULL DEFAULT 0, CONSTRAINT pk_b_c_u UNIQUE (b, c)",
      "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c INT NOT NULL DEFAULT 0, ADD CONSTRAINT pk_b_c_u UNIQUE (b, c)"),
     ("mysql", "ALTER TABLE pk ADD COLUMN IF NOT EXISTS (b INT UNIQUE, old INT)", None),
+    # Every column of a list meets the type and default rules, not only the first.
+    ("oracle", "ALTER TABLE pk ADD (b NUMBER(10) UNIQUE, c NUMBER(10) DEFAULT 4)",
+     "ALTER TABLE pk ADD COLUMN b DECIMAL(10, 0) UNIQUE, ADD COLUMN c DECIMAL(10, 0) DEFAULT 4"),
+    ("tsql", "ALTER TABLE pk ADD b INT NULL, c BIT NOT NULL DEFAULT 1, d INT NULL DEFAULT LEN('abc'), "
+     "CONSTRAINT pk_b_u UNIQUE (b)",
+     "ALTER TABLE pk ADD COLUMN b INT, ADD COLUMN c SMALLINT NOT NULL DEFAULT 1, ADD COLUMN d INT DEFAULT LENGTH('abc'), "
+     "ADD CONSTRAINT pk_b_u UNIQUE (b)"),
 ]
 
 
@@ -2783,13 +2851,54 @@ def test_added_columns_with_constraints_are_all_added(scratch_engine, source, ta
     assert again["success"], again
 
 
-_ADD_UNIQUE_READ_AS_INDEX = pytest.mark.xfail(strict=True, reason="a bare UNIQUE (c, b) in a list is read as a table "
-                                              "constraint, but the ADD UNIQUE (c, b) written for it as an index, which "
-                                              "the split check then refuses without the table's rows")
+# ADD COLUMN IF NOT EXISTS of a column the table may have already: MariaDB skips the column but adds its key all
+# the same, PostgreSQL and DuckDB skip both, SQLite has no such form. The rows after it, and an insert the key
+# refuses or not, must agree, or the translation is refused by name.
+_TWO_ROWS = "CREATE TABLE c (id INT PRIMARY KEY, a INT); INSERT INTO c VALUES (1, 10), (2, 20)"
+SKIPPED_COLUMNS = [
+    ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS (a INT UNIQUE, d INT DEFAULT 6)", "(id, a) VALUES (3, 10)"),
+    ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT UNIQUE", "(id, a) VALUES (3, 10)"),
+    ("mysql", "ALTER TABLE c ADD IF NOT EXISTS (a INT UNIQUE, d INT DEFAULT 6)", "(id, a) VALUES (3, 10)"),
+    ("mysql", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT, ADD COLUMN IF NOT EXISTS b INT DEFAULT 4",
+     "(id, a) VALUES (3, 10)"),
+    ("postgres", "ALTER TABLE c ADD COLUMN IF NOT EXISTS a INT UNIQUE", "(id, a) VALUES (3, 10)"),
+    ("postgres", "ALTER TABLE c ADD COLUMN IF NOT EXISTS b INT UNIQUE", "(id, a, b) VALUES (3, 10, 1), (4, 40, 1)"),
+    ("duckdb", "ALTER TABLE c ADD COLUMN IF NOT EXISTS b INT DEFAULT 6", "(id, a) VALUES (3, 10)"),
+]
 
 
-@pytest.mark.parametrize("source,alter", [
-    pytest.param(s, a, marks=[_ADD_UNIQUE_READ_AS_INDEX] if ", UNIQUE (" in a else []) for s, a, _ in ADDED_ITEMS])
+@pytest.mark.parametrize("target", [e for e in ENGINES if e != "mysql"])
+def test_rename_table_renames_the_table(scratch_engine, target):
+    statements = ["CREATE TABLE c0 (id INT PRIMARY KEY, w INT)", "INSERT INTO c0 VALUES (1, 1)", "RENAME TABLE c0 TO c"]
+    refused, want = _table_after(scratch_engine, "mysql", statements, "c")
+    assert not any(refused)
+    result = q.transpile(";\n".join(statements), "mysql", DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, result["transpiled_sql"]
+
+
+def _skipped_column_cases():
+    for source, alter, insert in SKIPPED_COLUMNS:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, alter, insert, id=f"{source}:{alter[15:]}->{target}")
+
+
+@pytest.mark.parametrize("source,target,alter,insert", list(_skipped_column_cases()))
+def test_a_column_added_if_missing_keeps_the_sources_keys(scratch_engine, source, target, alter, insert):
+    statements = [_TWO_ROWS, alter, f"INSERT INTO c {insert}"]
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    assert not any(refused[:2]), "the source runs the script"
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported") and "ALTER TABLE" in result["error"], result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused[:-1]) and got_refused[-1:] == refused[-1:] and got == want, result["transpiled_sql"]
+
+
+@pytest.mark.parametrize("source,alter", [(s, a) for s, a, _ in ADDED_ITEMS])
 def test_added_items_read_back_in_their_own_dialect(source, alter):
     written = q.transpile(f"CREATE TABLE pk (id INT PRIMARY KEY, old INT); {alter}", DIALECT[source], DIALECT[source])
     assert written["success"], written

@@ -147,6 +147,7 @@ const std::vector<Row>& rows() {
       {&F::end_commits, true, {D::PostgreSQL}},
       {&F::server_commands_as_text, true, {D::ClickHouse}},
       {&F::rename_statements_as_text, true, {D::ClickHouse, D::Teradata}},
+      {&F::rename_table_statement, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::locking_modifiers, true, {D::Teradata}},
       {&F::database_statement_as_use, true, {D::Teradata}},
       {&F::optimize_statements_as_text,

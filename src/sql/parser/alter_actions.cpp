@@ -111,6 +111,8 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
   if (check_seq({TokenType::If, TokenType::Not, TokenType::Exists})) {
     skip(3);
     if (check(TokenType::Partition)) return parse_alter_table_add_partition(true);
+    // ADD IF NOT EXISTS (a INT, b INT), the list without the word COLUMN.
+    if (match(TokenType::LParen)) return parse_added_list(true);
     // No FIRST or AFTER in this form: they are left to the caller.
     QL_TRY(column, parse_column_definition());
     return Action(Action::AddColumn{std::move(column), true, std::nullopt});
@@ -132,7 +134,12 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     case TokenType::ForeignKey:
     case TokenType::PrimaryKey:
     case TokenType::Check: return parse_alter_table_constraint();
-    case TokenType::Unique: skip(); return parse_alter_table_add_index(std::string("UNIQUE"));
+    case TokenType::Unique:
+      // UNIQUE (columns) is the constraint every dialect writes; a name or INDEX / KEY after it makes
+      // it MySQL's unique index.
+      if (check_next(TokenType::LParen)) return parse_alter_table_constraint();
+      skip();
+      return parse_alter_table_add_index(std::string("UNIQUE"));
     case TokenType::Index:
     case TokenType::Key: return parse_alter_table_add_index(std::nullopt);
     default: return parse_alter_table_add_column();
@@ -494,6 +501,17 @@ Result<AlterTableAction> Parser::parse_alter_table_change() {
   if (!ends_alter_action()) return column_definition_as_text(start, "CHANGE");
   start.commit();
   return Action(std::move(c));
+}
+
+// RENAME TABLE a TO b, the one table's rename; several pairs at once have no ALTER of one table.
+Result<Expression> Parser::parse_rename_table() {
+  skip(2);  // RENAME TABLE
+  AlterTable alter;
+  QL_TRY_ASSIGN(alter.name, parse_table_name());
+  QL_TRY_VOID(expect(TokenType::To));
+  QL_TRY(table, parse_table_name());
+  alter.actions.emplace_back(Action::RenameTable{std::move(table)});
+  return Expression::make<Kind::AlterTable>(std::move(alter));
 }
 
 Result<AlterTableAction> Parser::parse_alter_table_rename() {

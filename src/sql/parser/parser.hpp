@@ -1592,6 +1592,7 @@ class Parser {
   Result<AlterTableAction> parse_alter_table_modify();
   Result<AlterTableAction> parse_alter_table_change();
   Result<AlterTableAction> parse_alter_table_rename();
+  Result<Expression> parse_rename_table();
   Result<AlterTableAction> parse_alter_table_rename_name();
   Result<Identifier> parse_renamed_column();
   Result<AlterTableAction> parse_alter_table_word();

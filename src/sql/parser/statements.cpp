@@ -88,6 +88,7 @@ Result<Expression> Parser::dispatch_statement() {
     case TokenType::Put: return parse_put();
     case TokenType::Refresh: skip(); return parse_refresh();
     case TokenType::Rename:
+      if (features_.rename_table_statement && check_next(TokenType::Table)) return parse_rename_table();
       if (!features_.rename_statements_as_text) return parse_expression_statement();
       skip();
       return parse_command();

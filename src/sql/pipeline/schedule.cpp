@@ -989,11 +989,15 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     follow_binary(statement);
     follow_derived(statement);
     follow_made(statement);
-    auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape);
+    std::vector<bool> in_source_form;
+    auto indexes = pipeline::table_indexes_for_target(statement, s, t, shape, &in_source_form);
     if (!indexes) return unexpected(std::move(indexes).error());
     if (altered) index_names.made_from_key(statement);
-    if (auto dropped = index_names.drop_keys_made_as_indexes(statement); !dropped)
-      return unexpected(std::move(dropped).error());
+    auto nothing = index_names.drop_keys_made_as_indexes(statement);
+    if (!nothing) return unexpected(std::move(nothing).error());
+    // What the source's engine does nothing for is not written.
+    if (*nothing && !*caught_up && indexes->empty() && numbering.before.empty() && numbering.after.empty())
+      return std::string();
     if (auto named = index_names.name(statement); !named) return unexpected(std::move(named).error());
     for (Expression& index : *indexes) {
       index_names.made_from_key(index);
@@ -1019,12 +1023,21 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }
     if (!text || numbering.after.empty()) return text;
     out.push_back(std::move(*text));
+    // What the source's ALTER wrote, split off it, meets the statement's rewrites; the rest is in
+    // the target's form already.
+    const std::size_t split_from = numbering.after.size() - indexes->size();
+    const auto write = [&](std::size_t i) {
+      const bool source_form = !generic_pair && i >= split_from && i - split_from < in_source_form.size() &&
+                               in_source_form[i - split_from];
+      return source_form ? transpile_one_statement(std::move(numbering.after[i]), env)
+                         : generate_statement_only(std::move(numbering.after[i]), env);
+    };
     for (std::size_t i = 0; i + 1 < numbering.after.size(); ++i) {
-      auto then = generate_statement_only(std::move(numbering.after[i]), env);
+      auto then = write(i);
       if (!then) return unexpected(std::move(then).error());
       out.push_back(std::move(*then));
     }
-    return generate_statement_only(std::move(numbering.after.back()), env);
+    return write(numbering.after.size() - 1);
   };
   if (pipeline::print_hooks_active()) {
     // The print points show every parsed tree before the first step runs.
@@ -1037,7 +1050,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       if (*dropped) continue;
       auto text = finish(std::move(statement));
       if (!text) return unexpected(std::move(text).error());
-      out.push_back(std::move(*text));
+      if (!text->empty()) out.push_back(std::move(*text));
     }
     return out;
   }
@@ -1061,7 +1074,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
           failed = std::move(text).error();
           return;
         }
-        out.push_back(std::move(*text));
+        if (!text->empty()) out.push_back(std::move(*text));
       },
       [&] {
         out.clear();

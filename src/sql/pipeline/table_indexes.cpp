@@ -1045,6 +1045,81 @@ bool made_up_constraint_name(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// ADD COLUMN IF NOT EXISTS where the table may have the column already: the key a skipped column
+// is written with is added or not as on the source. Where the source adds it all the same and the
+// target skips it with the column, it is its own ADD beside; the other way round, or where the
+// target adds the column's key as a statement of its own, the target's rows would differ.
+Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, DialectType target) {
+  const DialectSemantics& engine = dialect_semantics(target);
+  const bool source_keeps = dialect_semantics(source).skipped_column_keeps_keys;
+  const bool target_keeps = engine.skipped_column_keeps_keys || !engine.added_column_keys;
+  std::vector<AlterTableAction> actions;
+  for (AlterTableAction& a : alter.actions) {
+    auto* add = a.get_if<AlterTableAction::AddColumn>();
+    if (!add || !add->if_not_exists) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    if (!engine.added_column_if_not_exists)
+      return unexpected(Error::unsupported("ALTER TABLE ... ADD COLUMN IF NOT EXISTS", dialect_name(target)));
+    ColumnDef& col = add->column;
+    const bool keyed = col.unique || col.primary_key;
+    if (!keyed || source_keeps == target_keeps) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    // A table the text made and has not altered since is known to lack the column or not.
+    const auto* known = alter.name.schema || alter.name.catalog
+                            ? nullptr
+                            : normalise::created_columns(std::string_view(alter.name.name.name));
+    const std::string name = lower_case(col.name.name.view());
+    if (!source_keeps && known && std::ranges::none_of(*known, [&name](const auto& c) { return c.first == name; })) {
+      actions.push_back(std::move(a));
+      continue;
+    }
+    if (!source_keeps)
+      return unexpected(Error::unsupported(
+          "ALTER TABLE ... ADD COLUMN IF NOT EXISTS with a key (the target adds the key where the column is there already)",
+          dialect_name(target)));
+    std::vector<TableConstraint> keys;
+    if (col.primary_key) {
+      TableConstraint::PrimaryKey pk;
+      pk.columns.push_back(col.name);
+      keys.emplace_back(std::move(pk));
+      col.primary_key = false;
+      col.primary_key_constraint_name.reset();
+    }
+    if (col.unique) {
+      TableConstraint::Unique u;
+      if (col.unique_constraint_name) {
+        Identifier name;
+        name.name = *col.unique_constraint_name;
+        u.name = std::move(name);
+        u.has_constraint_keyword = true;
+      }
+      u.columns.push_back(col.name);
+      u.columns_parenthesized = true;
+      keys.emplace_back(std::move(u));
+      col.unique = false;
+      col.unique_constraint_name.reset();
+    }
+    std::erase_if(col.constraint_order, [](ColumnConstraintKind k) {
+      return k == ColumnConstraintKind::Unique || k == ColumnConstraintKind::PrimaryKey;
+    });
+    std::erase_if(col.constraints, [](const ColumnConstraint& k) {
+      return k.is<ColumnConstraint::Unique>() || k.is<ColumnConstraint::PrimaryKey>();
+    });
+    actions.push_back(std::move(a));
+    for (TableConstraint& k : keys) actions.emplace_back(AlterTableAction::AddConstraint{std::move(k)});
+  }
+  alter.actions = std::move(actions);
+  return {};
+}
+
+}  // namespace
+
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
@@ -1075,6 +1150,11 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
     }
     alter->actions = std::move(actions);
   }
+  if (auto kept = skipped_columns_for_target(*alter, source, target); !kept) return kept;
+  if (!engine.alter_drops_foreign_key)
+    for (AlterTableAction& a : alter->actions)
+      if (auto* fk = a.get_if<AlterTableAction::DropForeignKey>())
+        a = AlterTableAction(AlterTableAction::DropConstraint{std::move(fk->name), false, false});
   const auto drops_index = [](const AlterTableAction& a) { return a.is<AlterTableAction::DropIndex>(); };
   if (!engine.alter_drops_index && std::ranges::any_of(alter->actions, drops_index)) {
     if (alter->actions.size() > 1)
@@ -1090,9 +1170,18 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
 }
 
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, const AlteredTable& altered) {
+                                                        DialectType target, const AlteredTable& altered,
+                                                        std::vector<bool>* in_source_form) {
   const DialectSemantics& engine = dialect_semantics(target);
   std::vector<Expression> after;
+  std::vector<bool> source_form;
+  const auto marked = [&source_form, in_source_form](std::vector<Expression> out) {
+    if (in_source_form) {
+      source_form.resize(out.size(), false);
+      *in_source_form = std::move(source_form);
+    }
+    return out;
+  };
   if (CreateIndex* index = statement.get_if<Kind::CreateIndex>()) {
     // Judged before a key on a column's first characters becomes an expression: it compares as the
     // whole column's key does.
@@ -1242,6 +1331,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
   auto added = added_column_constraints(*alter, engine, target);
   if (!added) return unexpected(std::move(added).error());
   after = std::move(*added);
+  source_form.assign(after.size(), false);
+  source_form.resize(after.size() + defaults.size(), true);
   after.insert(after.end(), std::make_move_iterator(defaults.begin()), std::make_move_iterator(defaults.end()));
   if (!engine.default_constraints) defaults_as_column_defaults(*alter);
   if (alter->with_check && !engine.constraints_switch_off) {
@@ -1275,7 +1366,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (alter->actions.empty()) {
       statement = std::move(after.front());
       after.erase(after.begin());
-      return after;
+      if (!source_form.empty()) source_form.erase(source_form.begin());
+      return marked(std::move(after));
     }
   }
   // Where ALTER TABLE takes one action, or a rename only alone, each of the others is its own
@@ -1293,6 +1385,8 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
       each.push_back(Expression::make<Kind::AlterTable>(std::move(one)));
     }
     alter->actions.resize(1);
+    source_form.resize(after.size(), false);
+    source_form.insert(source_form.begin(), each.size(), true);
     each.insert(each.end(), std::make_move_iterator(after.begin()), std::make_move_iterator(after.end()));
     after = std::move(each);
   }
@@ -1308,7 +1402,7 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     return unexpected(Error::unsupported(
         "ALTER TABLE as several statements, a later one of which the table's columns or keys can refuse",
         dialect_name(target)));
-  return after;
+  return marked(std::move(after));
 }
 
 namespace {
@@ -1332,7 +1426,9 @@ TableRef copy_of(const TableRef& t) {
 IndexNames::IndexNames(DialectType source, DialectType target)
     : target_(target),
       apart_(dialect_semantics(source).index_names_per_table && !dialect_semantics(target).index_names_per_table),
-      tables_named_(!dialect_semantics(source).index_names_per_table && dialect_semantics(target).index_names_per_table) {}
+      tables_named_(!dialect_semantics(source).index_names_per_table && dialect_semantics(target).index_names_per_table),
+      source_drops_any_(dialect_semantics(source).drops_reach_any_key),
+      target_drops_any_(dialect_semantics(target).drops_reach_any_key) {}
 
 // Where the target names an index within its table, DROP INDEX names the table too: the one the
 // text made the index on, else the drop is refused by name.
@@ -1359,9 +1455,82 @@ void IndexNames::made_from_key(const Expression& index) {
   keys_as_indexes_.emplace(folded(std::string_view(ix->table.name.name)), folded(std::string_view(ix->name.name)));
 }
 
-Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+Result<bool> IndexNames::drops_by_kind(Expression& statement) {
+  if (source_drops_any_ == target_drops_any_) return false;
+  const auto pair = [](const TableRef& table, const Identifier& name) {
+    return std::pair<std::string, std::string>{folded(std::string_view(table.name.name)), folded(std::string_view(name.name))};
+  };
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>()) {
+    const std::string on = folded(std::string_view(table->name.name.name));
+    std::erase_if(keys_as_constraints_, [&on](const auto& k) { return k.first == on; });
+    std::erase_if(made_indexes_, [&on](const auto& k) { return k.first == on; });
+    for (const ColumnDef& col : table->columns)
+      if (col.unique_constraint_name && !col.unique_constraint_name->empty())
+        keys_as_constraints_.emplace(on, folded(*col.unique_constraint_name));
+    for (const TableConstraint& k : table->constraints)
+      if (const auto* u = k.get_if<TableConstraint::Unique>(); u && u->name) keys_as_constraints_.insert(pair(table->name, *u->name));
+    return false;
+  }
+  if (const CreateIndex* ix = statement.get_if<Kind::CreateIndex>()) {
+    if (ix->name.name.empty() || keys_as_indexes_.contains(pair(ix->table, ix->name))) return false;
+    // The source's DROP CONSTRAINT drops a unique one, as of a key made as an index.
+    if (source_drops_any_ && ix->unique) keys_as_indexes_.insert(pair(ix->table, ix->name));
+    else made_indexes_.insert(pair(ix->table, ix->name));
+    return false;
+  }
+  if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
+    if (!source_drops_any_) return false;
+    const std::string name = folded(std::string_view(drop->name.name));
+    const auto held = std::ranges::find_if(keys_as_constraints_, [&](const auto& k) {
+      return k.second == name && (!drop->table || k.first == folded(std::string_view(drop->table->name.name)));
+    });
+    if (held == keys_as_constraints_.end()) return false;
+    if (!dialect_semantics(target_).alter_adds_constraints)
+      return unexpected(Error::unsupported("DROP INDEX of a key the table was made with (the target drops no such key)",
+                                           dialect_name(target_)));
+    AlterTable out;
+    if (drop->table) {
+      out.name = copy_of(*drop->table);
+    } else {
+      out.name.name.name = held->first;
+    }
+    out.actions.emplace_back(AlterTableAction::DropConstraint{std::move(drop->name), drop->if_exists, false});
+    keys_as_constraints_.erase(held);
+    statement = Expression::make<Kind::AlterTable>(std::move(out));
+    return false;
+  }
+  AlterTable* alter = statement.get_if<Kind::AlterTable>();
+  if (!alter) return false;
+  for (const AlterTableAction& a : alter->actions) {
+    if (const auto* add = a.get_if<AlterTableAction::AddConstraint>()) {
+      if (const auto* u = add->_0.get_if<TableConstraint::Unique>(); u && u->name)
+        keys_as_constraints_.insert(pair(alter->name, *u->name));
+    } else if (const auto* col = a.get_if<AlterTableAction::AddColumn>()) {
+      if (col->column.unique_constraint_name && !col->column.unique_constraint_name->empty())
+        keys_as_constraints_.emplace(folded(std::string_view(alter->name.name.name)),
+                                     folded(*col->column.unique_constraint_name));
+    }
+  }
+  if (source_drops_any_) return false;
+  // The source's DROP CONSTRAINT finds no index CREATE INDEX made, where the target's drops it.
+  const auto of_an_index = [&](const AlterTableAction& a) {
+    const auto* drop = a.get_if<AlterTableAction::DropConstraint>();
+    return drop && made_indexes_.contains(pair(alter->name, drop->name));
+  };
+  if (std::ranges::none_of(alter->actions, of_an_index)) return false;
+  for (const AlterTableAction& a : alter->actions)
+    if (of_an_index(a) && !a.get_if<AlterTableAction::DropConstraint>()->if_exists)
+      return unexpected(Error::unsupported("DROP CONSTRAINT of an index's name (the source's engine finds no such constraint)",
+                                           dialect_name(target_)));
+  std::erase_if(alter->actions, of_an_index);
+  return alter->actions.empty();
+}
+
+Result<bool> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
+  auto nothing = drops_by_kind(statement);
+  if (!nothing || *nothing) return nothing;
   auto dropped = drop_made_indexes(statement);
-  if (!dropped) return dropped;
+  if (!dropped) return unexpected(std::move(dropped).error());
   // A target whose ALTER TABLE adds no constraint has none to drop by name either: only the keys
   // made here as indexes are found again.
   const AlterTable* alter = statement.get_if<Kind::AlterTable>();
@@ -1370,7 +1539,7 @@ Result<void> IndexNames::drop_keys_made_as_indexes(Expression& statement) {
       if (a.is<AlterTableAction::DropConstraint>() || a.is<AlterTableAction::DropForeignKey>())
         return unexpected(Error::unsupported("ALTER TABLE ... DROP CONSTRAINT of a constraint the text does not make as an index",
                                              dialect_name(target_)));
-  return {};
+  return false;
 }
 
 Result<void> IndexNames::drop_made_indexes(Expression& statement) {
@@ -1470,8 +1639,7 @@ void MadeUpKeyNames::key(Names& names, const std::string& table, Made kind, cons
   }
   if (given && !(kind == Made::Primary && source_ == KeyNaming::FirstColumn)) {
     names.given.insert(*given);
-    // A key the text names holds its name on the target too, and takes it from the target's own.
-    if (kind != Made::Primary) names.target_taken.insert(*given);
+    if (kind != Made::Primary) named(names, *given);
     return;
   }
   const auto taken = [&names](const std::string& name) { return names.given.contains(name) || names.made.contains(name); };
@@ -1548,16 +1716,32 @@ std::optional<std::string> MadeUpKeyNames::target_name(Names& names, Made kind, 
       return "CONSTRAINT_" + std::to_string(++names.target_checks);
     case Made::Unique:
     case Made::Index: {
-      if (columns.empty() || names.target_taken.contains(columns.front())) {
-        if (!columns.empty()) names.target_taken.insert(columns.front() + "_2");
-        return std::nullopt;
-      }
-      names.target_taken.insert(columns.front());
-      return columns.front();
+      if (columns.empty()) return std::nullopt;
+      // After the first column, numbered from 2 past every name the table's keys hold.
+      std::string name = columns.front();
+      for (int n = 2; names.target_taken.contains(name); ++n) name = columns.front() + "_" + std::to_string(n);
+      names.target_taken.insert(name);
+      names.target_made.insert(name);
+      return name;
     }
   }
   return std::nullopt;
 }
+
+// A key or index the text names holds its name on the target too, where a key the target's engine
+// named earlier may hold it already (the target refuses the second: it names keys in their order).
+void MadeUpKeyNames::named(Names& names, const std::string& given) const {
+  if (names.target_made.contains(given) && !names.clash) names.clash = given;
+  names.target_taken.insert(given);
+}
+
+Result<void> MadeUpKeyNames::clashed(const Names& names) const {
+  if (!names.clash) return {};
+  return unexpected(Error::unsupported("a key or index named " + *names.clash +
+                                           ", the name the target's engine gives another key of the table",
+                                       dialect_name(target_)));
+}
+
 
 void MadeUpKeyNames::reach(Names& names, const std::string& made, Made kind, const std::vector<std::string>& columns,
                            bool column_level, const std::string& table) const {
@@ -1609,6 +1793,8 @@ Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
                                          "gives it (the target may keep it for the reference)",
                                          dialect_name(target_)));
   if (const auto reached = names.reached.find(name); reached != names.reached.end()) {
+    names.target_taken.erase(folded(reached->second));
+    names.target_made.erase(folded(reached->second));
     written.name = reached->second;
     written.quoted = reached->second == "PRIMARY";
     names.reached.erase(reached);
@@ -1620,7 +1806,10 @@ Result<void> MadeUpKeyNames::dropped(Names& names, Identifier& written) const {
   if (names.given_primary.contains(name))
     return unexpected(Error::unsupported("a DROP of a primary key by its own name (the target names every primary key PRIMARY)",
                                          dialect_name(target_)));
-  if (names.given.erase(name) > 0) return {};
+  if (names.given.erase(name) > 0) {
+    names.target_taken.erase(name);
+    return {};
+  }
   if (names.made.contains(name))
     return unexpected(Error::unsupported(
         "a DROP INDEX, DROP KEY or DROP CONSTRAINT by the name the source's engine gives a key or check the text "
@@ -1639,8 +1828,9 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
     for (const ColumnDef& col : made->columns) names.columns.push_back(folded(std::string_view(col.name.name)));
     for (const ColumnDef& col : made->columns) column(names, table, col);
     for (const TableConstraint& k : made->constraints) constraint(names, table, k);
+    auto kept = clashed(names);
     tables_.insert_or_assign(table, std::move(names));
-    return {};
+    return kept;
   }
   if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
     for (const TableRef& gone : drop->names) tables_.erase(folded(std::string_view(gone.name.name)));
@@ -1650,12 +1840,12 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
     const auto known = tables_.find(folded(std::string_view(ix->table.name.name)));
     if (known == tables_.end()) return {};
     // A nameless index reaches the target under the name the source's engine gives it.
-    if (ix->name.name.empty()) {
-      if (std::optional<std::string> name = made_up_index_name(*ix)) known->second.given.insert(folded(*name));
-    } else {
-      known->second.given.insert(folded(std::string_view(ix->name.name)));
-    }
-    return {};
+    std::optional<std::string> name =
+        ix->name.name.empty() ? made_up_index_name(*ix) : std::optional<std::string>(std::string(ix->name.name.view()));
+    if (!name) return {};
+    known->second.given.insert(folded(*name));
+    named(known->second, folded(*name));
+    return clashed(known->second);
   }
   if (DropIndex* drop = statement.get_if<Kind::DropIndex>()) {
     if (drop->table) {
@@ -1696,7 +1886,7 @@ Result<void> MadeUpKeyNames::follow(Expression& statement) {
       return {};
     }
   }
-  return {};
+  return clashed(names);
 }
 
 }  // namespace vernatic::pipeline

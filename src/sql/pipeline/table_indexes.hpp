@@ -71,9 +71,12 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
 
 // An ALTER TABLE made several statements is refused by name where a later one can be refused: by
 // the rows a table that may hold rows has, or by the table's columns and keys (a name missing or
-// taken, a second primary key), which hold whether it has rows or not.
+// taken, a second primary key), which hold whether it has rows or not. The statements after it
+// marked in `*in_source_form` hold what the source's ALTER wrote, still in the source's form, which
+// the statement's own rewrites must meet as its first action does (types, defaults).
 Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, DialectType source,
-                                                        DialectType target, const AlteredTable& altered = {});
+                                                        DialectType target, const AlteredTable& altered = {},
+                                                        std::vector<bool>* in_source_form = nullptr);
 
 // Into a target whose text keys ignore case from a source whose keys keep it, the collation a
 // CREATE TABLE's key or reference gives each of its text columns (lower-cased names), and the one a
@@ -108,12 +111,16 @@ class IndexNames {
   Result<void> name(Expression& statement);
   // A key the translation made as a unique index (`table_indexes_for_target`'s statements after a
   // table's), whose later DROP CONSTRAINT drops that index; an ALTER TABLE that drops one beside
-  // other actions is refused by name.
+  // other actions is refused by name. Where one side's drops reach any key by its name and the
+  // other's only the kind they name (`drops_reach_any_key`), DROP INDEX of a key the target holds
+  // as a constraint is its DROP CONSTRAINT, and DROP CONSTRAINT of an index CREATE INDEX made the
+  // source finds nothing by (IF EXISTS: nothing is done). True where nothing is left to write.
   void made_from_key(const Expression& index);
-  Result<void> drop_keys_made_as_indexes(Expression& statement);
+  Result<bool> drop_keys_made_as_indexes(Expression& statement);
 
  private:
   Result<void> drop_made_indexes(Expression& statement);
+  Result<bool> drops_by_kind(Expression& statement);
   Result<void> name_tables(Expression& statement);
 
   DialectType target_;
@@ -121,6 +128,10 @@ class IndexNames {
   bool tables_named_ = false;
   std::map<std::string, TableRef> made_on_;
   std::set<std::pair<std::string, std::string>> keys_as_indexes_;  // (table, index), folded
+  bool source_drops_any_ = false;
+  bool target_drops_any_ = false;
+  std::set<std::pair<std::string, std::string>> keys_as_constraints_;  // (table, key) named by the text
+  std::set<std::pair<std::string, std::string>> made_indexes_;         // by CREATE INDEX
   std::set<std::string> taken_;
   std::map<std::string, std::string> owner_;  // an index name as the target has it -> its table
   std::map<std::pair<std::string, std::string>, std::string> renamed_;
@@ -147,8 +158,12 @@ class MadeUpKeyNames {
     std::set<std::string> made;
     // A made name and the one the target's engine gives the same key, where it is known.
     std::map<std::string, std::string> reached;
+    // Every key and index name the table holds on the target, given or made up there.
     std::set<std::string> target_taken;
+    std::set<std::string> target_made;  // of those, the ones the target's engine made up
     std::set<std::string> reached_keys;  // of those, the unique keys and indexes
+    // A name the text gives that the target's engine has already given a key of the table.
+    std::optional<std::string> clash;
     int references = 0;
     int checks = 0;
     int target_references = 0;
@@ -163,6 +178,8 @@ class MadeUpKeyNames {
              bool column_level, const std::string& table) const;
   void constraint(Names& names, const std::string& table, const TableConstraint& k) const;
   Result<void> dropped(Names& names, Identifier& name) const;
+  void named(Names& names, const std::string& given) const;
+  Result<void> clashed(const Names& names) const;
 
   KeyNaming source_;
   KeyNaming target_naming_;
