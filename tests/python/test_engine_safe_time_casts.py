@@ -588,7 +588,9 @@ OFFSET_TEXTS = (("2024-02-29 10:30:00 +05:30", "2024-02-29 05:00:00"), ("2024-02
                 ("2024-02-29 10:30:00+05:30", "2024-02-29 05:00:00"), ("2024-02-29 10:30:00 +14:00", "2024-02-28 20:30:00"),
                 ("2024-02-29 10:30:00Z", "2024-02-29 10:30:00"), ("2024-02-29 10:30:00", "2024-02-29 10:30:00"),
                 ("2024-02-29 10:30:00.12345678 +05:30", None), ("2024-02-29 24:00:00 +05:30", None), ("2023-02-29 10:30:00 +05:30", None),
-                (None, None))
+                # (offsets past T-SQL's range, 14:00 either way, are no moment, with a blank before them or none)
+                ("2024-02-29 10:30:00 +14:01", None), ("2024-02-29 10:30:00 -14:30", None), ("2024-02-29 10:30:00+15:00", None),
+                ("2024-02-29 10:30:00.5 -14:00", "2024-03-01 00:30:00.5"), (None, None))
 OFFSET_CASTS = ("TRY_CAST({x} AS DATETIMEOFFSET)", "TRY_CAST({x} AS DATETIMEOFFSET(7))", "TRY_CONVERT(DATETIMEOFFSET, {x}, 127)",
                 "TRY_CONVERT(DATETIMEOFFSET(6), {x}, 121)")
 OFFSET_OPERANDS = ("t.s", "CONCAT(t.s, '')", "(SELECT t.s)", "literal")
@@ -1535,6 +1537,31 @@ def test_duckdb_safe_casts_of_long_years_and_minute_offsets_run_on_postgres(scra
     assert r["success"], r["error"]
     got = [list(row) for row in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
     assert got == want
+
+
+# DuckDB DATE texts of a year past PostgreSQL's last (5874897): a value on DuckDB, none PostgreSQL holds, so NULL on
+# each row there; the query runs on (the other rows keep DuckDB's values).
+PAST_LAST_YEAR_TEXTS = (("5874898-01-01", None), ("5874898-01-01 10:30:00", None), ("  05880000-06-07", None),
+                        ("5874897-12-31", "5874897-12-31"), ("2024-02-29", "2024-02-29"))
+PAST_LAST_YEAR_PLACES = ("CAST(TRY_CAST({x} AS DATE) AS VARCHAR)", "CAST(TRY_CAST({x} AS DATE) - DATE '2000-01-01' AS VARCHAR)",
+                         "CAST(TRY_CAST(TRY_CAST({x} AS DATE) AS VARCHAR) AS VARCHAR)")
+
+
+@pytest.mark.parametrize("operand", ("t.s", "literal"))
+@pytest.mark.parametrize("place", PAST_LAST_YEAR_PLACES)
+def test_duckdb_dates_past_postgres_last_year_are_null_per_row(scratch_engine, place, operand):
+    if operand == "literal":
+        sql = " UNION ALL ".join(f"SELECT {i} AS id, {place.format(x=repr(x))} AS v" for i, (x, _) in enumerate(PAST_LAST_YEAR_TEXTS))
+    else:
+        rows = " UNION ALL ".join(f"SELECT {i} AS id, {x!r} AS s" for i, (x, _) in enumerate(PAST_LAST_YEAR_TEXTS))
+        sql = f"SELECT t.id, {place.format(x='t.s')} AS v FROM ({rows}) AS t"
+    sql = f"SELECT q.id, q.v FROM ({sql}) AS q ORDER BY q.id"
+    duck = [(int(i), v) for i, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    r = q.transpile(sql, "duckdb", "postgres")
+    assert r["success"], r["error"]
+    got = [(int(i), v) for i, v in scratch_engine("postgres", "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == [(i, None if want is None else duck[i][1]) for i, (_, want) in enumerate(PAST_LAST_YEAR_TEXTS)], r["transpiled_sql"][-1]
+    assert all(duck[i][1] is not None for i in range(len(PAST_LAST_YEAR_TEXTS)))
 
 
 # A day count added to a safe cast, or one safe cast less another, is date arithmetic wherever the cast is read

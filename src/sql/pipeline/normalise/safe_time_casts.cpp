@@ -483,9 +483,10 @@ Expression offset_interval(Expression text) {
                    DataType(DT::Interval{}));
 }
 
-// The texts of a year of seven digits past the last of a stopping target's DATE (PostgreSQL's 5874897).
+// The texts of a year of seven digits past the last of a stopping target's DATE (PostgreSQL's 5874897), whatever
+// follows the year (the reading matches a whole text).
 constexpr std::string_view kPastLastLongDateYear =
-    "^[ \t\n\r]*0*(587489[89]|58749[0-9]{2}|587[5-9][0-9]{3}|58[89][0-9]{4}|59[0-9]{5})[-/]";
+    "^[ \t\n\r]*0*(587489[89]|58749[0-9]{2}|587[5-9][0-9]{3}|58[89][0-9]{4}|59[0-9]{5})[-/].*$";
 
 // A real day of the calendar, of a year of `year` (`leap` its leap years) and months and days between `sep`s, of
 // one digit where `f` allows it.
@@ -1298,6 +1299,9 @@ std::optional<std::uint32_t> zoned_type_digits(const DataType& t, DialectType so
 // no value on DuckDB, which reads '10:30:00+05:30'): the blank is taken out of the text before it.
 constexpr DialectSet kZonedCastsReadNoBlankBeforeOffset = DialectSet::of(DialectType::DuckDB);
 constexpr std::string_view kBlankBeforeOffset = "(:[0-9]{1,2}([.][0-9]*)?) +([+-][0-9])";
+// A numeric offset past the source's range (hours and minutes to 14:00 either way) that ends a text: no moment.
+constexpr std::string_view kOffsetPastRange =
+    "^.*:[0-9]{1,2}([.][0-9]*)? *[+-]((1[5-9]|[2-9][0-9])(:?[0-9]{2})?|14:?(0[1-9]|[1-5][0-9]))[ \t\n\r]*$";
 
 // The literal text with the digits of its second rounded to `digits`, as the source's cast rounds them:
 // nothing where the rounding carries into the second (the moment is then not written here).
@@ -1324,11 +1328,16 @@ Result<Expression> zoned_past_digits(Expression node, const Expression& value, c
   if (!kComputedTextChecks.has(target)) return node;
   // An ISO style reads the text as the cast of no style does.
   if (Function* f = node.get_if<Kind::Function>(); f && f->args.size() == 3) f->args.pop_back();
-  auto joined = [target](Expression cast) {
+  auto joined = [target, &null_type](Expression cast, bool ranged = true) {
     if (!kZonedCastsReadNoBlankBeforeOffset.has(target)) return cast;
     Expression& operand = operand_of(cast);
+    // (An offset past the source's range is no moment, though the target's cast reads it.)
+    Expression past_range = regexp_like_of(text_of(operand.clone()), str_lit(kOffsetPastRange), std::nullopt);
     operand = call("REGEXP_REPLACE", args_of(text_of(std::move(operand)), str_lit(kBlankBeforeOffset), str_lit("\\1\\3")));
-    return cast;
+    if (!ranged) return cast;
+    std::vector<std::pair<Expression, Expression>> whens;
+    whens.emplace_back(std::move(past_range), cast_node(null_node(), deep_copy(null_type)));
+    return case_node(std::nullopt, std::move(whens), std::move(cast));
   };
   if (const CompactText* text = string_text(value)) {
     const std::optional<WrittenMoment> written = written_moment(text->view());
@@ -1345,7 +1354,7 @@ Result<Expression> zoned_past_digits(Expression node, const Expression& value, c
     TimeType type;
     type.instant = true;
     const TextCheck check = computed_text(value, source, target, timed, type, r, read);
-    if (check == TextCheck::None) return joined(std::move(node));
+    if (check == TextCheck::None) return joined(std::move(node), false);
     if (check == TextCheck::Checked) {
       Expression no_value = more_digits_of_second(text_of(value.clone()), r.most_digits, target);
       // Hour 24, where the source reads none and the target's reading may take it for the next midnight.
