@@ -244,6 +244,20 @@ struct TimeType {
   bool instant = false;
 };
 
+// A type the parser keeps by name, with the one digit of a second it may name: `DATETIMEOFFSET(3)` is
+// the name and 3; nothing where the brackets hold anything else.
+struct NamedDigits {
+  std::string_view name;
+  std::optional<std::uint32_t> digits;
+};
+std::optional<NamedDigits> named_digits(std::string_view name) {
+  const std::size_t open = name.find('(');
+  if (open == std::string_view::npos || name.back() != ')') return NamedDigits{name, std::nullopt};
+  const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
+  if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
+  return NamedDigits{name.substr(0, open), static_cast<std::uint32_t>(inside[0] - '0')};
+}
+
 std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r, DialectType source) {
   if (t.is<DT::Date>()) return TimeType{Clock::Date, 0};
   // A type naming fewer digits than the source holds is read here only where the source's cast is
@@ -263,14 +277,9 @@ std::optional<TimeType> time_type_of(const DataType& t, const SafeCastReading& r
   }
   const auto* custom = t.get_if<DT::Custom>();
   if (!custom) return std::nullopt;
-  std::string_view name = custom->name;
-  std::optional<std::uint32_t> digits;
-  if (const std::size_t open = name.find('('); open != std::string_view::npos && name.back() == ')') {
-    const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
-    if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
-    digits = static_cast<std::uint32_t>(inside[0] - '0');
-    name = name.substr(0, open);
-  }
+  const std::optional<NamedDigits> named = named_digits(custom->name);
+  if (!named) return std::nullopt;
+  const auto [name, digits] = *named;
   for (const NamedTimeType& n : kNamedTypes) {
     if (!n.sources.has(source) || !iequals(name, n.name)) continue;
     if (digits && (n.held != Held::Digits || *digits > n.digits || !named_digits_read(digits, n.digits))) return std::nullopt;
@@ -1282,14 +1291,9 @@ constexpr ZonedType kZonedTypes[] = {{kTsqlFamily, "DATETIMEOFFSET", 7}};
 std::optional<std::uint32_t> zoned_type_digits(const DataType& t, DialectType source) {
   const auto* custom = t.get_if<DT::Custom>();
   if (!custom) return std::nullopt;
-  std::string_view name = custom->name;
-  std::optional<std::uint32_t> digits;
-  if (const std::size_t open = name.find('('); open != std::string_view::npos && name.back() == ')') {
-    const std::string_view inside = name.substr(open + 1, name.size() - open - 2);
-    if (inside.size() != 1 || inside[0] < '0' || inside[0] > '9') return std::nullopt;
-    digits = static_cast<std::uint32_t>(inside[0] - '0');
-    name = name.substr(0, open);
-  }
+  const std::optional<NamedDigits> named = named_digits(custom->name);
+  if (!named) return std::nullopt;
+  const auto [name, digits] = *named;
   for (const ZonedType& z : kZonedTypes)
     if (z.sources.has(source) && iequals(name, z.name)) return digits.value_or(z.digits);
   return std::nullopt;
