@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/word_lists.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
 #include "engine/gsp/walk.hpp"
@@ -389,17 +390,6 @@ constexpr BuiltinOperatorSchema kBuiltinOperatorSchemas[] = {
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
 
-// Whether `word` is one of the comma-separated `list`.
-bool in_list(std::string_view list, std::string_view word) {
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    if (list.substr(0, comma) == word) return true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
 // A type as a cast writes it, lower case, without its length or precision, quotes or the schema of
 // the builtin types; `arrays` counts the [] after it.
 std::string type_name(const gsp::DataType& t, int* arrays = nullptr) {
@@ -471,7 +461,7 @@ class OperandFamilies final : public gsp::Visitor {
       if (((from & Array) != 0) != (arrays > 0)) from = 0;
       from &= static_cast<std::uint8_t>(~Array);
       if (from && std::any_of(std::begin(kNoBuiltinCasts), std::end(kNoBuiltinCasts), [&](const NoBuiltinCast& r) {
-            return r.dialect == dialect_ && (r.from & from) && in_list(r.types, to);
+            return r.dialect == dialect_ && (r.from & from) && in_word_list(r.types, to);
           }))
         add(e);
     }
@@ -515,7 +505,7 @@ class OperandFamilies final : public gsp::Visitor {
     if ((left | right) & Array) return;
     if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& r) {
           return r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) &&
-                 (right == 0 || (r.right & right)) && in_list(r.ops, op);
+                 (right == 0 || (r.right & right)) && in_word_list(r.ops, op);
         }))
       add(e);
   }
@@ -568,7 +558,7 @@ class OperandFamilies final : public gsp::Visitor {
       int arrays = 0;
       const std::string to = type_name(c->type, &arrays);
       for (const auto& row : kOperandFamilies)
-        if (row.dialect == dialect_ && in_list(row.types, to))
+        if (row.dialect == dialect_ && in_word_list(row.types, to))
           return arrays ? static_cast<std::uint8_t>(row.family | Array) : row.family;
     }
     return 0;
