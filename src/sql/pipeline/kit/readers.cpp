@@ -1,12 +1,15 @@
 #include "sql/pipeline/kit/readers.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "base/unicode.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/whole_numbers.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -150,5 +153,93 @@ std::optional<DataType> sized_bare_decimal(DialectType dialect) {
   if (!p || !s) return std::nullopt;
   return DataType(DataType::Decimal{*p, *s});
 }
+
+namespace {
+
+// The number the text shows, through brackets and signs, casts to a number type and + - * of two
+// such numbers (a zero written `CAST(0 AS INT)` or `(1 - 1)` is the zero it computes); nothing for
+// any other value. A cast takes a whole number only, as dialects cut or round a fraction apart.
+std::optional<double> shown_number_at(const Expression& e, int depth) {
+  if (depth > 16) return std::nullopt;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shown_number_at(p->this_, depth + 1);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) {
+    const std::optional<double> v = shown_number_at(neg->this_, depth + 1);
+    return v ? std::optional<double>(-*v) : std::nullopt;
+  }
+  if (const Cast* c = e.get_if<Kind::Cast>()) {
+    const bool whole = is_whole_type(c->to, WholeReader::Casts);
+    if (c->format || c->default_ || !(whole || c->to.is<DataType::Decimal>() || c->to.is<DataType::Float>() || c->to.is<DataType::Double>()))
+      return std::nullopt;
+    // A text of a whole number reads as that number in every dialect (one with a fraction fails in some).
+    std::optional<double> v;
+    if (const CompactText* t = string_text(c->this_)) {
+      const std::string digits{std::string_view(*t)};
+      char* end = nullptr;
+      const double read = std::strtod(digits.c_str(), &end);
+      if (!digits.empty() && end != digits.c_str() && *end == '\0' && std::isfinite(read) && std::trunc(read) == read)
+        v = read;
+    } else {
+      v = shown_number_at(c->this_, depth + 1);
+    }
+    if (!v) return std::nullopt;
+    if (std::trunc(*v) == *v) return v;
+    // A fraction cut and rounded alike (under a half away from zero) is the same whole number
+    // whichever a dialect's cast does.
+    return whole && std::abs(*v - std::trunc(*v)) < 0.5 ? std::optional<double>(std::trunc(*v)) : std::nullopt;
+  }
+  if (const UnaryFunc* a = e.get_if<Kind::Abs>()) {
+    const std::optional<double> v = shown_number_at(a->this_, depth + 1);
+    return v ? std::optional<double>(std::abs(*v)) : std::nullopt;
+  }
+  // A whole number rounded to places at or after the point is itself (SQLite's decimal casts are
+  // written rounded to their scale).
+  const Expression* rounded = nullptr;
+  const Expression* places = nullptr;
+  if (const RoundFunc* r = e.get_if<Kind::Round>()) rounded = &r->this_, places = r->decimals ? &*r->decimals : nullptr;
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty() && f->args.size() <= 2 && iequals(f->name, "ROUND"))
+    rounded = &f->args.front(), places = f->args.size() == 2 ? &f->args[1] : nullptr;
+  if (rounded) {
+    if (places) {
+      const std::optional<double> p = shown_number_at(*places, depth + 1);
+      if (!p || *p < 0) return std::nullopt;
+    }
+    const std::optional<double> v = shown_number_at(*rounded, depth + 1);
+    return v && std::trunc(*v) == *v ? v : std::nullopt;
+  }
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    const std::optional<double> l = shown_number_at(op.left, depth + 1);
+    const std::optional<double> r = l ? shown_number_at(op.right, depth + 1) : std::nullopt;
+    if (!r) return std::nullopt;
+    return k == Kind::Add ? *l + *r : k == Kind::Sub ? *l - *r : *l * *r;
+  }
+  const CompactText* text = number_text(e);
+  if (!text) return std::nullopt;
+  const std::string digits{std::string_view(*text)};
+  char* end = nullptr;
+  const double v = std::strtod(digits.c_str(), &end);
+  if (end == digits.c_str() || *end != '\0') return std::nullopt;
+  return v;
+}
+
+
+// Whether a divisor is zero on every row that computes it: a number the text shows to be 0, a
+// product of such a zero and any value, or a column less itself (NULL where the value is).
+bool shown_zero_at(const Expression& e, int depth) {
+  if (depth > 16) return false;
+  if (const std::optional<double> v = shown_number_at(e, 0)) return *v == 0;
+  if (const Paren* p = e.get_if<Kind::Paren>()) return shown_zero_at(p->this_, depth + 1);
+  if (const UnaryOp* neg = e.get_if<Kind::Neg>()) return shown_zero_at(neg->this_, depth + 1);
+  if (const BinaryOp* m = e.get_if<Kind::Mul>()) return shown_zero_at(m->left, depth + 1) || shown_zero_at(m->right, depth + 1);
+  // A column less itself.
+  if (const BinaryOp* d = e.get_if<Kind::Sub>()) return d->left.is(Kind::Column) && d->left == d->right;
+  return false;
+}
+
+}  // namespace
+
+std::optional<double> shown_number(const Expression& e) { return shown_number_at(e, 0); }
+bool shown_zero(const Expression& e) { return shown_zero_at(e, 0); }
 
 }  // namespace vernatic::normalise

@@ -36,5 +36,11 @@ std::optional<std::uint32_t> numeric_literal_u32(const Expression& e);
 // number or the dialect does not say.
 std::optional<DataType> sized_bare_decimal(DialectType dialect);
 
+// The number the text shows, through brackets and signs, casts to a number type, ABS, ROUND of a
+// whole number and + - * of two such numbers; nothing for any other value.
+std::optional<double> shown_number(const Expression& e);
+// Whether a divisor is zero on every row that computes it: a number the text shows to be 0, a
+// product of such a zero and any value, or a column less itself (NULL where the value is).
+bool shown_zero(const Expression& e);
 
 }  // namespace vernatic::normalise

@@ -14,6 +14,7 @@
 #include "sql/ast/ast.hpp"
 #include "sql/error.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 
 namespace vernatic::xform {
 
@@ -127,13 +128,7 @@ inline Expression paren_if_arithmetic(Expression e) {
 // the zero case): a zero the text shows there is never divided by, and a later rule on quotients by
 // zero must not read it as one, so it is written NULLIF(0, 0), which every target computes alike.
 inline Expression divisor_past_zero(Expression divisor) {
-  const Expression* at = &divisor;
-  for (int depth = 0; depth < 16 && (at->is(Kind::Paren) || at->is(Kind::Neg)); ++depth)
-    at = at->is(Kind::Paren) ? &at->get<Kind::Paren>().this_ : &at->get<Kind::Neg>().this_;
-  const CompactText* n = number_text(*at);
-  if (!n) return divisor;
-  const std::string_view digits(*n);
-  if (digits.find_first_of("123456789") < digits.find_first_of("eE")) return divisor;
+  if (!normalise::shown_zero(divisor)) return divisor;
   return call("NULLIF", args_of(std::move(divisor), int_lit(0)));
 }
 
