@@ -878,6 +878,25 @@ def test_an_outer_join_picks_a_subquerys_rows_only_where_its_call_sees_them(scra
                                                                           columns=JOINED_COLUMNS, rows=JOINED_ROWS)
 
 
+# An AS OF join's USING column: each left row meets the nearest right row at or below it, so the merged column of
+# an inner one moves with both sides, and of a LEFT one (which keeps every left row) shows the left side's value.
+ASOF_ROWS = {"t": "(1, 10), (3, 11), (5, 20)", "u": "(0, 7), (2, 8), (5, 9)"}
+ASOF_MERGES = [
+    ("SELECT a FROM t ASOF JOIN u USING (a)", {"a": ["t.a", "u.a"]}),
+    ("SELECT a FROM t ASOF LEFT JOIN u USING (a)", {"a": ["t.a"]}),
+    ("SELECT a * 10 AS k FROM t ASOF LEFT JOIN u USING (a)", {"k": ["t.a"]}),
+    ("SELECT a, t.b FROM t ASOF LEFT JOIN u USING (a)", {"a": ["t.a"], "b": ["t.b"]}),
+    ("SELECT (SELECT max(a) FROM t ASOF LEFT JOIN u USING (a)) AS m", {"m": ["t.a"]}),
+    ("SELECT (SELECT sum(a) FROM t ASOF LEFT JOIN u USING (a)) AS m", {"m": ["t.a"]}),
+]
+
+
+@pytest.mark.parametrize("sql, expected", ASOF_MERGES, ids=[c[0] for c in ASOF_MERGES])
+def test_an_as_of_joins_merged_column_reads_what_the_engine_reads(scratch_engine, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
+                                                                          rows=ASOF_ROWS)
+
+
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by
 # the same rule, at every level. USING itself says each side has the column, so no schema is needed to know it.
 NESTED_SHAPES = [
