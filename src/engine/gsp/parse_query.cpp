@@ -668,6 +668,8 @@ std::optional<Join> Parser::join() {
   } else if (kw(Keyword::SEMI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Semi; }
   else if (kw(Keyword::ANTI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Anti; }
   else if (kw(Keyword::ASOF) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::AsOf; }
+  // DuckDB writes the side after ASOF.
+  else if (kw(Keyword::ASOF) && kw(Keyword::LEFT, 1) && kw(Keyword::JOIN, 2)) { next(); next(); next(); j.op = JoinOperator::LeftAsOf; }
   else if (kw(Keyword::CROSS) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Cross; constraint = false; }
   else if (kw(Keyword::CROSS) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::CrossApply; constraint = false; }
   else if (kw(Keyword::OUTER) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::OuterApply; constraint = false; }
