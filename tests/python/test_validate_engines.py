@@ -1643,7 +1643,9 @@ FAMILIES["an operator's levels and operand types"] = (
     # bitwise operator then meets a fraction; MariaDB's XOR binds tightest too, over integers.
     + [f"SELECT id ^ 2 {op} 1 FROM orders" for op in ("#", "&", "|", "<<", ">>", "*", "%", "+")]
     + [f"SELECT id {op} 3 ^ 2 FROM orders" for op in ("#", "&", "|", "<<", ">>", "*", "%", "+")]
-    + ["SELECT -id ^ 2 & 1 FROM orders", "SELECT 2 ^ id ^ 2 | 1 FROM orders"])
+    + ["SELECT -id ^ 2 & 1 FROM orders", "SELECT 2 ^ id ^ 2 | 1 FROM orders"]
+    # Two conditions under arithmetic: numbers 1 or 0 in SQLite and MariaDB, refused by the others.
+    + [f"SELECT (id = 3) {op} {c} FROM orders" for op in ("+", "-", "*", "/", "%") for c in CONDITION_OPERANDS[:2]])
 
 
 
