@@ -559,6 +559,18 @@ SelectItem Parser::select_item() {
     item.kind = SelectItem::Kind::ExprWithAlias;
     return item;
   }
+  // The dialects that write the alias first (read here by a parser of another) write names in
+  // brackets, which that parser takes for an array: `[name] = e` is the alias all the same.
+  if (equals_alias_ && punct('[') && peek(1).kind == TokenKind::Word && punct(']', 2) && op("=", 3)) {
+    next();
+    item.alias = ident();
+    item.alias.quote = '[';
+    next();
+    next();
+    item.expr = expr();
+    item.kind = SelectItem::Kind::ExprWithAlias;
+    return item;
+  }
   item.expr = expr();
   if (punct('.') && op("*", 1)) {
     next();
