@@ -30,7 +30,8 @@ WRAPPERS = {
 }
 DEPTHS = [1, 4, 12]
 # SQLite's own parser stack holds some ten levels of subqueries in a value; it reads the nests that deep.
-DEPTH_READ = {"sqlite": 7}
+# Into MariaDB the arguments are still copied into each other's fallbacks, which doubles per level.
+DEPTH_READ = {"sqlite": 7, "mysql": 4}
 
 # Whole queries: the value in each clause, over aggregates, and a window call (which a subquery cannot read).
 QUERIES = {
@@ -40,6 +41,9 @@ QUERIES = {
     "aggregates": "SELECT GREATEST(MAX(a) + 1, LEAST(MIN(b) - 1, SUM(c))) AS x, LEAST(MIN(a) * 2, MAX(c)) AS y FROM t",
     "in-aggregate": "SELECT SUM({e}) AS s FROM t",
     "window": "SELECT id, GREATEST(ROW_NUMBER() OVER (ORDER BY id) + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1, a, b) AS x FROM t",
+    # A pick whose first argument is a pick over a plain column (MariaDB read the inner ORDER BY's
+    # name as the outer one's, a forward reference).
+    "pick-in-pick": "SELECT id, GREATEST(GREATEST(c, GREATEST(a, b + c * 2 - a)), ABS(b) - 1) AS r FROM t",
     "three-arguments": "SELECT id, GREATEST(a + 1 + 1 + 1 + 1 + 1 + 1 + 1 + 1, b, c) AS x, "
                        "LEAST(a - 1 - 1 - 1 - 1 - 1 - 1 - 1 - 1, NULL, c) AS y FROM t",
 }
@@ -92,7 +96,12 @@ def test_extremes_in_each_clause_give_the_source_rows(databases, source, target,
 # doubling the one below).
 @pytest.mark.parametrize("wrapper", WRAPPERS)
 @pytest.mark.parametrize("call", ["GREATEST", "LEAST"])
-@pytest.mark.parametrize("target", TARGETS)
+@pytest.mark.parametrize("target", [
+    "sqlite",
+    pytest.param("mysql", marks=pytest.mark.xfail(strict=True, reason=(
+        "into MariaDB the arguments are still copied per level: a nested pick is refused there "
+        "as a forward reference to the outer pick's column"))),
+])
 def test_deep_nests_grow_linearly(target, call, wrapper):
     sizes = {}
     for depth in (100, 400):

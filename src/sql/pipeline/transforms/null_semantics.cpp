@@ -35,8 +35,10 @@ namespace sets = normalise::sets;
 constexpr DialectSet kNullConcatAsPipes =
     DialectSet::of(D::PostgreSQL, D::DuckDB, D::CockroachDB, D::Materialize, D::RisingWave);
 // Targets that pick one row of a correlated UNION ALL in a scalar subquery by ORDER BY and LIMIT,
-// which computes a GREATEST passing over NULLs while naming each argument once.
-constexpr DialectSet kExtremeAsPick = DialectSet::of(D::MySQL, D::SQLite);
+// which computes a GREATEST passing over NULLs while naming each argument once. Not MariaDB: a
+// pick inside another is refused there as a forward reference to the outer pick's column, and in
+// GROUP BY as an unknown column.
+constexpr DialectSet kExtremeAsPick = DialectSet::of(D::SQLite);
 // Targets whose COALESCE wants text beside ''.
 constexpr DialectSet kTextCoalesce = sets::kTrinoFamily;
 
