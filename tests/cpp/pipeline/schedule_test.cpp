@@ -26,6 +26,7 @@ TEST(Schedule, StepsInOrder) {
                          "remap-duckdb-type-kind",
                          "tsql-own-json-query",
                          "safe-time-casts",
+                         "moments-past-target-years",
                          "safe-casts-outside-rows",
                          "failing-safe-casts",
                          "format-calls",
