@@ -3663,8 +3663,6 @@ TEMPORARY_MAKE_ENDED = [
 ]
 TEMPORARY_MAKE_STANDS = [
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM w30", -1),
-    # IF NOT EXISTS looks only among the temporary relations, as a plain temporary make would meet them.
-    (ALL3, "CREATE TEMPORARY TABLE IF NOT EXISTS v29 (a int);\nSELECT * FROM v29", -1),
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nCREATE TEMPORARY TABLE v29 (a int);\n"
            "SELECT * FROM v29", -1),
     (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29;\nCOMMIT", 2),

@@ -122,7 +122,7 @@ std::string words(std::string_view text) {
 // lower case, as they stand after each statement read so far: a read is of the text's own only
 // after the make and while it stands (not after its DROP, a rename away, the end of temporary
 // relations, the rollback of the transaction that made it, or the commit that drops it). One made
-// only IF NOT EXISTS may be the one made before, unless it is temporary; a temporary one answers its bare name alone (the
+// only IF NOT EXISTS may be the one made before; a temporary one answers its bare name alone (the
 // name under a schema is still the one made before). A permanent CREATE, OR REPLACE too, fails
 // where a relation of that name stands (of another kind, for OR REPLACE, or with other columns):
 // only a temporary one shadows whatever was made before.
@@ -155,16 +155,13 @@ class MadeRelations final : public gsp::Visitor {
   }
   // Takes in what the statement makes and ends.
   void read(const gsp::Statement& s) {
-    // A temporary one made IF NOT EXISTS meets only a temporary one of the name made before, as a
-    // plain temporary make does.
-    if (const auto* c = s.as<gsp::CreateTable>()) {
-      const bool temporary = temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos;
+    if (const auto* c = s.as<gsp::CreateTable>(); c && !c->if_not_exists) {
       std::string options;
       for (const auto& o : c->options) options += " " + o.text;
       const bool at_commit = words(options).find("on commit drop") != std::string::npos;
       // Outside a transaction, one dropped at commit is gone when its statement ends.
-      if ((!c->if_not_exists || temporary) && (!at_commit || in_transaction_)) {
-        add(c->name, temporary, true);
+      if (!at_commit || in_transaction_) {
+        add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
         made_.back().dropped_at_commit = at_commit;
       }
     }
