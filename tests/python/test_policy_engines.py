@@ -3532,6 +3532,8 @@ def test_read_through_a_view_made_before_in_a_scope_is_refused(view_made_before,
 MADE_BEFORE_VIEW_KEPT = [
     (("postgres", "duckdb"), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT * FROM v29"),
     (("postgres",), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    # A temporary make under the permanent schema's name is skipped there as the name stands.
+    (("postgres",), "CREATE TEMP TABLE IF NOT EXISTS public.v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
     (("postgres",), "CREATE TEMP TABLE v29 (a text)", "SELECT * FROM public.v29"),
     (("postgres",), "CREATE TEMP VIEW v29 AS SELECT 'x'::text AS a", "SELECT * FROM public.v29"),
     (("postgres",), "SELECT 1 INTO TEMP v29", "SELECT * FROM public.v29"),
