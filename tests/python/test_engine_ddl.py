@@ -2947,6 +2947,19 @@ def test_a_script_the_source_runs_gives_its_rows_or_a_refusal_by_name(scratch_en
     assert again["success"], again
 
 
+# A row query that draws a value anew at each reading is not split into one query per column: the
+# columns would get different draws where the row gives them one (PostgreSQL ends with a = b).
+@pytest.mark.parametrize("update", [
+    "UPDATE c SET (a, b) = (SELECT r, r FROM (SELECT random() AS r) q)",
+    "UPDATE c SET (a, b) = (SELECT nextval('s'), 1)",
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY random() LIMIT 1)",
+])
+def test_a_row_query_drawing_new_values_is_not_split(update):
+    for target in ("postgres", "sqlite", "duckdb", "mysql"):
+        r = q.transpile(update, "postgres", target)
+        assert not r["success"] and "drawn anew" in r["error"], (target, r)
+
+
 @pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ}))
 def test_a_script_of_these_forms_reads_back_in_its_own_dialect(source, statements):
     result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[source])

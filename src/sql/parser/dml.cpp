@@ -1,6 +1,9 @@
 // INSERT (with ON CONFLICT, OUTPUT and the multi-table form), UPDATE, DELETE, REPLACE and TRUNCATE.
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "sql/ast/for_each_child.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -443,6 +446,18 @@ std::optional<std::vector<Expression>> columns_of_row_query(const Expression& qu
     todo.pop_back();
     if (e->is(Kind::Star)) return std::nullopt;
     if (!e->is(Kind::Subquery)) for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  // A value drawn anew at each reading (a random number, an id, a sequence's next value) would
+  // differ between the columns' queries, where the row gives them one reading.
+  constexpr Kind kDrawn[] = {Kind::Random, Kind::Rand, Kind::Randn, Kind::Randstr, Kind::Uniform, Kind::Uuid, Kind::NextValueFor};
+  todo = {&query};
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (std::find(std::begin(kDrawn), std::end(kDrawn), e->kind()) != std::end(kDrawn)) return std::nullopt;
+    if (const Function* f = e->get_if<Kind::Function>(); f && function_vocabulary::volatile_in_any_dialect(f->name))
+      return std::nullopt;
+    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
   }
   std::vector<Expression> out;
   for (std::size_t i = 0; i < width; ++i) {
