@@ -2947,17 +2947,20 @@ def test_a_script_the_source_runs_gives_its_rows_or_a_refusal_by_name(scratch_en
     assert again["success"], again
 
 
-# A row query that draws a value anew at each reading is not split into one query per column: the
-# columns would get different draws where the row gives them one (PostgreSQL ends with a = b).
+# A row query that draws a value anew at each reading, or picks its row by a limit, is not split into one
+# query per column: the columns could get different draws or rows where the row gives them one.
 @pytest.mark.parametrize("update", [
     "UPDATE c SET (a, b) = (SELECT r, r FROM (SELECT random() AS r) q)",
     "UPDATE c SET (a, b) = (SELECT nextval('s'), 1)",
     "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY random() LIMIT 1)",
+    # A limit leaves the row open where no order or ties decide it: each column's query may pick another.
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id LIMIT 1)",
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY k OFFSET 1)",
 ])
-def test_a_row_query_drawing_new_values_is_not_split(update):
+def test_a_row_query_whose_row_is_left_open_is_not_split(update):
     for target in ("postgres", "sqlite", "duckdb", "mysql"):
         r = q.transpile(update, "postgres", target)
-        assert not r["success"] and "drawn anew" in r["error"], (target, r)
+        assert not r["success"] and "SET (columns) = (SELECT ...)" in r["error"], (target, r)
 
 
 @pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ}))

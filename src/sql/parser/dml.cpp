@@ -438,6 +438,10 @@ std::optional<std::vector<Expression>> columns_of_row_query(const Expression& qu
   const Subquery* sub = query.get_if<Kind::Subquery>();
   const Select* select = sub ? sub->this_.get_if<Kind::Select>() : nullptr;
   if (!select || select->distinct || select->distinct_on || select->expressions.size() != width) return std::nullopt;
+  // A row picked by a limit may be another row for each column's query where ties or no order leave
+  // the pick open.
+  if (select->limit || select->offset || select->fetch || select->top)
+    return std::nullopt;
   // A star of the list's own (t.* too), not one inside a query of its own.
   std::vector<const Expression*> todo;
   for (const Expression& item : select->expressions) todo.push_back(&item);
