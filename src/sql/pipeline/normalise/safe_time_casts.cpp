@@ -1743,8 +1743,13 @@ bool moments_past_target_years_read(DialectType source, DialectType target) {
 }
 
 Result<Expression> refuse_moments_past_target_years(Expression statement, DialectType source, DialectType target) {
-  const LastYears& last = *last_years_of(target);
-  const LastYears& own = *last_years_of(source);
+  // Where either dialect's years are not in the table there is nothing to compare (the schedule runs
+  // the pass only where both are; a direct call may not).
+  const LastYears* target_years = last_years_of(target);
+  const LastYears* source_years = last_years_of(source);
+  if (!target_years || !source_years) return statement;
+  const LastYears& last = *target_years;
+  const LastYears& own = *source_years;
   std::optional<std::string> found;
   xform::any_node_where(statement, [&](const Expression& e) {
     const auto moment = literal_moment(e);
