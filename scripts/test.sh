@@ -26,7 +26,11 @@ step build env QL_BUILD_DIR=build bash scripts/build.sh --checked -DQL_TESTS=ON
 # gigabyte the sanitizer tree's build needs more. Nothing after this point builds in build/.
 if [ "${QL_THROWAWAY_TREES:-0}" = 1 ]; then find build -name '*.o' -delete; fi
 # pytest needs build/ alone: it runs beside the sanitizer tree's build, which keeps every other core.
-step_bg pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 -m pytest -q tests/python
+# One pytest process runs on one core, so the files are shared among a few at once (a quarter of the
+# cores, two to four).
+shards=${QL_PYTEST_SHARDS:-$(( $(nproc) / 4 ))}
+shards=$(( shards < 2 ? 2 : shards > 4 ? 4 : shards ))
+step_bg pytest env PYTHONPATH="$root/build/python" /usr/bin/python3 scripts/pytest_shards.py "$shards" tests/python
 step build-fuzz env CXX="${QL_CLANG:-clang++-14}" QL_FUZZ_BUILD_DIR="$root/build-fuzz" \
   bash scripts/fuzz.sh --build -DQL_TESTS=ON -DQL_SHARED_LIBS=ON -DQL_TEST_SHARDS=8
 step_wait pytest

@@ -94,11 +94,14 @@ class MariaDBServer(ProcessServer):
         p = self.proc
         data = p.mkdir("data")
         self.socket = p.path("mysqld.sock")
+        # The server's temporary tables live beside its data: a machine's /tmp may be swept under it.
+        tmp = p.mkdir("tmp")
         # --no-defaults: nothing of the machine's own server configuration may leak into the tests.
         common = ["--no-defaults", f"--datadir={data}"]
         p.call([install, *common, "--auth-root-authentication-method=normal", "--skip-test-db",
                 "--skip-name-resolve"], "mariadb-install-db")
         p.start([server, *common, f"--socket={self.socket}", "--skip-networking", f"--pid-file={p.path('pid')}",
+                 f"--tmpdir={tmp}",
                  f"--log-error={p.log_path}", "--skip-log-bin", "--innodb-buffer-pool-size=32M",
                  "--innodb-use-native-aio=0", "--innodb-flush-log-at-trx-commit=0", "--skip-name-resolve",
                  # The server's own default is latin1; a MySQL installation today speaks utf8mb4.
