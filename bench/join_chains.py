@@ -8,9 +8,10 @@ best of the rounds).
 """
 import argparse
 import json
-import time
 
 import quorlane_core as q
+
+from growth import growth_row
 
 
 def schema(n):
@@ -43,15 +44,6 @@ SHAPES = {
 }
 
 
-def best_of(rounds, fn):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=2)
@@ -61,9 +53,8 @@ def main():
     schemas = {n: schema(n) for n in sizes}
     print(f"{'shape':<16s} " + " ".join(f"{n:>9d}" for n in sizes) + "  ratio")
     for shape, text in SHAPES.items():
-        secs = [best_of(args.rounds, lambda: q.column_lineage(text(n), dialect="postgres", schema=schemas[n])) for n in sizes]
-        ratio = secs[-1] / secs[-2] if len(secs) > 1 and secs[-2] > 0 else float("nan")
-        print(f"{shape:<16s} " + " ".join(f"{s:9.3f}" for s in secs) + f"  {ratio:5.1f}", flush=True)
+        growth_row(f"{shape:<16s}", sizes, args.rounds,
+                   lambda n: q.column_lineage(text(n), dialect="postgres", schema=schemas[n]))
 
 
 if __name__ == "__main__":

@@ -367,6 +367,13 @@ std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const Query
       both.insert(both.end(), right->begin(), right->end());
       (*seen)(j.constraint.on, both);
     }
+    // A SEMI or ANTI join gives one side's columns only.
+    const gsp::JoinSides shown = gsp::join_operator_facts(j.op).shown;
+    if (shown == gsp::JoinSides::Left) continue;
+    if (shown == gsp::JoinSides::Right) {
+      left = std::move(right);
+      continue;
+    }
     std::vector<std::string> merged;
     if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
       for (const gsp::ObjectName& n : j.constraint.using_columns)

@@ -386,7 +386,12 @@ class JoinedRows {
         const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
         if (!f.condition_counts()) continue;
         const std::vector<std::string> keys = chain.key_names(k);
-        if (!(f.kept == gsp::JoinSides::None || repeated || chain.sides_read(k, keys, f))) continue;
+        const bool repeats = repeated && !f.keeps_each_left_row_once();
+        if (!(f.kept == gsp::JoinSides::None || repeats || chain.sides_read(k, keys, f))) continue;
+        if (j.match_condition) {
+          for (const ColumnRef& r : column_refs(*j.match_condition, RefMode::All)) chain.add_read(r);
+          if (on) collect_column_refs(*j.match_condition, *on, RefMode::All);
+        }
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
           for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) chain.add_read(r);
           if (on) collect_column_refs(j.constraint.on, *on, RefMode::All);
@@ -797,10 +802,7 @@ void projection_lineage(Build& b) {
 namespace {
 
 // A join that keeps every row of its left side whether its right side has rows or none.
-bool keeps_left_rows(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  return op == O::Left || op == O::LeftOuter || op == O::Full || op == O::FullOuter || op == O::OuterApply;
-}
+bool keeps_left_rows(gsp::JoinOperator op) { return gsp::has_side(gsp::join_operator_facts(op).kept, gsp::JoinSides::Left); }
 
 // A query that gives exactly one row whatever it reads: one aggregating block, no grouping, no
 // HAVING, no limit.
