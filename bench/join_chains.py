@@ -16,6 +16,9 @@ from growth import growth_row
 
 def schema(n):
     tables = {f"x{i}": {"columns": [{"name": "a", "type": "int"}, {"name": "z", "type": "int"}]} for i in range(n + 1)}
+    # Tables sharing one column and each with one of its own, as a NATURAL chain most often meets them.
+    tables.update({f"y{i}": {"columns": [{"name": "a", "type": "int"}, {"name": f"c{i}", "type": "int"}]}
+                   for i in range(n + 1)})
     tables["t"] = {"columns": [{"name": "a", "type": "int"}, {"name": "b", "type": "int"}]}
     tables["u"] = {"columns": [{"name": "a", "type": "int"}, {"name": "z", "type": "int"}]}
     return q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
@@ -39,6 +42,8 @@ SHAPES = {
     "using-full-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 {chain('FULL JOIN', n, False)}) AS m",
     "natural-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 "
     + " ".join(f"NATURAL JOIN x{i}" for i in range(1, n + 1)) + ") AS m",
+    "natural-own-sum": lambda n: f"SELECT (SELECT sum(y{n}.c{n}) FROM y0 "
+    + " ".join(f"NATURAL JOIN y{i}" for i in range(1, n + 1)) + ") AS m",
     "derived-using": lambda n: f"SELECT (SELECT sum(v) FROM (SELECT x{n}.z AS v FROM x0 {chain('LEFT JOIN', n, False)}) e) AS m",
     "with-chain": with_chain,
 }
