@@ -33,6 +33,13 @@ def with_chain(n):
     return "WITH " + ", ".join(w) + f" SELECT (SELECT sum(v) FROM c{n}) AS m"
 
 
+def derived_nest(depth):
+    inner = "SELECT u.z AS v FROM t JOIN u ON t.a = u.a"
+    for i in range(depth):
+        inner = f"SELECT v FROM ({inner}) d{i}"
+    return f"SELECT (SELECT sum(v) FROM ({inner}) e) AS m"
+
+
 SHAPES = {
     "on-inner-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 {chain('JOIN', n, True)}) AS m",
     "on-left-max": lambda n: f"SELECT (SELECT max(x{n}.z) FROM x0 {chain('LEFT JOIN', n, True)}) AS m",
@@ -46,6 +53,8 @@ SHAPES = {
     + " ".join(f"NATURAL JOIN y{i}" for i in range(1, n + 1)) + ") AS m",
     "derived-using": lambda n: f"SELECT (SELECT sum(v) FROM (SELECT x{n}.z AS v FROM x0 {chain('LEFT JOIN', n, False)}) e) AS m",
     "with-chain": with_chain,
+    # Derived tables nested a quarter of the size deep (the parser allows 1,000 levels).
+    "derived-nest": lambda n: derived_nest(n // 4),
 }
 
 
