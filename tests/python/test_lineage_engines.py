@@ -950,9 +950,16 @@ SEMI_CALLS = [
 SEMI_ROWS = {"t": "(1, 10), (3, 11), (4, 20)", "u": "(1, 7), (4, 8), (4, 9)"}
 
 
+SEMI_NAME_WAITS = pytest.mark.xfail(strict=True, reason=(
+    "waits on the resolvers reading a bare name in the scope its join shows, not in every relation's alias map"))
+
+
 @pytest.mark.parametrize("sql, expected", [
     pytest.param(sql.format(join=join), {"m": reads}, id=sql.format(join=join))
-    for join in ("SEMI JOIN", "ANTI JOIN") for sql, reads in SEMI_CALLS])
+    for join in ("SEMI JOIN", "ANTI JOIN") for sql, reads in SEMI_CALLS] + [
+    # The left side is not the one a bare name would reach by the relations' order alone.
+    pytest.param(f"SELECT count(a) AS m FROM u {join} t ON u.a = t.a", {"m": ["t.a", "u.a"]}, marks=SEMI_NAME_WAITS,
+                 id=f"top-level-{join}") for join in ("SEMI JOIN", "ANTI JOIN")])
 def test_a_semi_or_anti_join_shows_its_left_side_only(scratch_engine, sql, expected):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
                                                                           rows=SEMI_ROWS)
