@@ -8,13 +8,17 @@ best of the rounds).
 """
 import argparse
 import json
-import time
 
 import quorlane_core as q
+
+from growth import growth_row
 
 
 def schema(n):
     tables = {f"x{i}": {"columns": [{"name": "a", "type": "int"}, {"name": "z", "type": "int"}]} for i in range(n + 1)}
+    # Tables sharing one column and each with one of its own, as a NATURAL chain most often meets them.
+    tables.update({f"y{i}": {"columns": [{"name": "a", "type": "int"}, {"name": f"c{i}", "type": "int"}]}
+                   for i in range(n + 1)})
     tables["t"] = {"columns": [{"name": "a", "type": "int"}, {"name": "b", "type": "int"}]}
     tables["u"] = {"columns": [{"name": "a", "type": "int"}, {"name": "z", "type": "int"}]}
     return q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
@@ -29,6 +33,13 @@ def with_chain(n):
     return "WITH " + ", ".join(w) + f" SELECT (SELECT sum(v) FROM c{n}) AS m"
 
 
+def derived_nest(depth):
+    inner = "SELECT u.z AS v FROM t JOIN u ON t.a = u.a"
+    for i in range(depth):
+        inner = f"SELECT v FROM ({inner}) d{i}"
+    return f"SELECT (SELECT sum(v) FROM ({inner}) e) AS m"
+
+
 SHAPES = {
     "on-inner-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 {chain('JOIN', n, True)}) AS m",
     "on-left-max": lambda n: f"SELECT (SELECT max(x{n}.z) FROM x0 {chain('LEFT JOIN', n, True)}) AS m",
@@ -38,18 +49,13 @@ SHAPES = {
     "using-full-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 {chain('FULL JOIN', n, False)}) AS m",
     "natural-sum": lambda n: f"SELECT (SELECT sum(x{n}.z) FROM x0 "
     + " ".join(f"NATURAL JOIN x{i}" for i in range(1, n + 1)) + ") AS m",
+    "natural-own-sum": lambda n: f"SELECT (SELECT sum(y{n}.c{n}) FROM y0 "
+    + " ".join(f"NATURAL JOIN y{i}" for i in range(1, n + 1)) + ") AS m",
     "derived-using": lambda n: f"SELECT (SELECT sum(v) FROM (SELECT x{n}.z AS v FROM x0 {chain('LEFT JOIN', n, False)}) e) AS m",
     "with-chain": with_chain,
+    # Derived tables nested a quarter of the size deep (the parser allows 1,000 levels).
+    "derived-nest": lambda n: derived_nest(n // 4),
 }
-
-
-def best_of(rounds, fn):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
 
 
 def main():
@@ -61,9 +67,8 @@ def main():
     schemas = {n: schema(n) for n in sizes}
     print(f"{'shape':<16s} " + " ".join(f"{n:>9d}" for n in sizes) + "  ratio")
     for shape, text in SHAPES.items():
-        secs = [best_of(args.rounds, lambda: q.column_lineage(text(n), dialect="postgres", schema=schemas[n])) for n in sizes]
-        ratio = secs[-1] / secs[-2] if len(secs) > 1 and secs[-2] > 0 else float("nan")
-        print(f"{shape:<16s} " + " ".join(f"{s:9.3f}" for s in secs) + f"  {ratio:5.1f}", flush=True)
+        growth_row(f"{shape:<16s}", sizes, args.rounds,
+                   lambda n: q.column_lineage(text(n), dialect="postgres", schema=schemas[n]))
 
 
 if __name__ == "__main__":

@@ -7,9 +7,10 @@ one. Seconds per call (the best of the rounds).
 """
 import argparse
 import json
-import time
 
 import quorlane_core as q
+
+from growth import growth_row
 
 SCHEMA = q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": {
     "t": {"columns": [{"name": "a", "type": "int"}, {"name": "ts", "type": "timestamp"},
@@ -33,15 +34,6 @@ CALLS = {
 }
 
 
-def best_of(rounds, fn):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times)
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=2)
@@ -51,9 +43,7 @@ def main():
     print(f"{'shape':<11s} {'call':<18s} " + " ".join(f"{n:>9d}" for n in sizes) + "  ratio")
     for shape, text in SHAPES.items():
         for call, fn in CALLS.items():
-            secs = [best_of(args.rounds, lambda: fn(text(n))) for n in sizes]
-            ratio = secs[-1] / secs[-2] if len(secs) > 1 and secs[-2] > 0 else float("nan")
-            print(f"{shape:<11s} {call:<18s} " + " ".join(f"{s:9.3f}" for s in secs) + f"  {ratio:5.1f}", flush=True)
+            growth_row(f"{shape:<11s} {call:<18s}", sizes, args.rounds, lambda n: fn(text(n)))
 
 
 if __name__ == "__main__":

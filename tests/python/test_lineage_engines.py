@@ -897,6 +897,74 @@ def test_an_as_of_joins_merged_column_reads_what_the_engine_reads(scratch_engine
                                                                           rows=ASOF_ROWS)
 
 
+# Every spelling of an AS OF join DuckDB reads, by the rows it keeps. Its condition picks the one right row each left
+# row meets, so a call over the join reads its keys, save where the rows cannot move the call: a LEFT one keeps each
+# left row once, which fixes a count of rows and a call over the left side alone.
+ASOF_SPELLINGS = {"ASOF JOIN": "inner", "ASOF INNER JOIN": "inner", "ASOF LEFT JOIN": "left",
+                  "ASOF LEFT OUTER JOIN": "left", "ASOF RIGHT JOIN": "right", "ASOF RIGHT OUTER JOIN": "right",
+                  "ASOF FULL JOIN": "full", "ASOF FULL OUTER JOIN": "full"}
+KEYS = ["t.a", "u.a"]
+ASOF_CALLS = [
+    ("SELECT (SELECT count(*) FROM t {join} u USING (a)) AS m", {"inner": KEYS, "left": [], "right": KEYS,
+                                                                  "full": KEYS}),
+    ("SELECT (SELECT count(*) FROM t {join} u ON t.a >= u.a) AS m", {"inner": KEYS, "left": [], "right": KEYS,
+                                                                      "full": KEYS}),
+    ("SELECT (SELECT sum(t.b) FROM t {join} u USING (a)) AS m", {"inner": KEYS + ["t.b"], "left": ["t.b"],
+                                                                  "right": KEYS + ["t.b"], "full": ["t.b"]}),
+    ("SELECT (SELECT sum(u.z) FROM t {join} u USING (a)) AS m", {k: KEYS + ["u.z"] for k in ("inner", "left",
+                                                                                             "right", "full")}),
+    ("SELECT (SELECT sum(u.z) FROM t {join} u ON t.a >= u.a) AS m", {k: KEYS + ["u.z"] for k in ("inner", "left",
+                                                                                                  "right", "full")}),
+    ("SELECT (SELECT max(a) FROM t {join} u USING (a)) AS m", {"inner": KEYS, "left": ["t.a"], "right": ["u.a"],
+                                                                "full": KEYS}),
+    ("WITH c AS (SELECT u.z AS v FROM t {join} u USING (a)) SELECT (SELECT sum(v) FROM c) AS m",
+     {k: KEYS + ["u.z"] for k in ("inner", "left", "right", "full")}),
+]
+# Rows whose changed keys change the pairs: t's 1 meets no u row, two t rows meet u's 2, and t's greatest row loses
+# its match once u's keys grow.
+ASOF_SPELLING_ROWS = {"t": "(6, 5), (3, 3), (2, 2), (1, 23)", "u": "(2, 5), (5, 15), (6, 19)"}
+
+
+ASOF_FULL_WAITS = pytest.mark.xfail(strict=True, reason=(
+    "waits on the statement parser reading ASOF FULL JOIN, with a refusal where a target has no AS OF join"))
+
+
+@pytest.mark.parametrize("sql, expected", [
+    pytest.param(sql.format(join=join), {"m": sorted(reads[kind])}, id=sql.format(join=join),
+                 marks=[ASOF_FULL_WAITS] if kind == "full" else [])
+    for join, kind in ASOF_SPELLINGS.items()
+    for sql, reads in ASOF_CALLS])
+def test_every_as_of_spelling_reads_the_keys_that_pick_its_rows(scratch_engine, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
+                                                                          rows=ASOF_SPELLING_ROWS)
+
+
+# A SEMI or ANTI join gives its left side's columns only: a bare name is the left side's, and the right side's
+# rows only pick which left rows stay.
+SEMI_CALLS = [
+    ("SELECT (SELECT count(a) FROM t {join} u ON t.a = u.a) AS m", ["t.a", "u.a"]),
+    ("SELECT (SELECT sum(b) FROM t {join} u USING (a)) AS m", ["t.a", "t.b", "u.a"]),
+    ("SELECT (SELECT max(a) FROM t {join} u ON t.a < u.a) AS m", ["t.a", "u.a"]),
+    ("SELECT (SELECT sum(v) FROM (SELECT a AS v FROM t {join} u USING (a)) e) AS m", ["t.a", "u.a"]),
+]
+SEMI_ROWS = {"t": "(1, 10), (3, 11), (4, 20)", "u": "(1, 7), (4, 8), (4, 9)"}
+
+
+SEMI_NAME_WAITS = pytest.mark.xfail(strict=True, reason=(
+    "waits on the resolvers reading a bare name in the scope its join shows, not in every relation's alias map"))
+
+
+@pytest.mark.parametrize("sql, expected", [
+    pytest.param(sql.format(join=join), {"m": reads}, id=sql.format(join=join))
+    for join in ("SEMI JOIN", "ANTI JOIN") for sql, reads in SEMI_CALLS] + [
+    # The left side is not the one a bare name would reach by the relations' order alone.
+    pytest.param(f"SELECT count(a) AS m FROM u {join} t ON u.a = t.a", {"m": ["t.a", "u.a"]}, marks=SEMI_NAME_WAITS,
+                 id=f"top-level-{join}") for join in ("SEMI JOIN", "ANTI JOIN")])
+def test_a_semi_or_anti_join_shows_its_left_side_only(scratch_engine, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
+                                                                          rows=SEMI_ROWS)
+
+
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by
 # the same rule, at every level. USING itself says each side has the column, so no schema is needed to know it.
 NESTED_SHAPES = [

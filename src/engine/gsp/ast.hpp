@@ -907,6 +907,14 @@ QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS, QL_GSP_TABLE_FACTOR_FROM)
   X(RightAnti,   "RIGHT ANTI JOIN",  Anti,   None,  Right, Both,  false,  Left)                       \
   X(AsOf,        "ASOF JOIN",        AsOf,   None,  Both,  Both,  false,  Right)                      \
   X(LeftAsOf,    "LEFT ASOF JOIN",   AsOf,   Left,  Both,  Left,  false,  Right)                      \
+  /* the side written after ASOF */                                                                  \
+  X(AsOfInner,   "ASOF INNER JOIN",  AsOf,   None,  Both,  Both,  false,  Right)                      \
+  X(AsOfLeft,    "ASOF LEFT JOIN",   AsOf,   Left,  Both,  Left,  false,  Right)                      \
+  X(AsOfLeftOuter, "ASOF LEFT OUTER JOIN", AsOf, Left, Both, Left, false, Right)                      \
+  X(AsOfRight,   "ASOF RIGHT JOIN",  AsOf,   Right, Both,  Right, false,  Left)                       \
+  X(AsOfRightOuter, "ASOF RIGHT OUTER JOIN", AsOf, Right, Both, Right, false, Left)                   \
+  X(AsOfFull,    "ASOF FULL JOIN",   AsOf,   Both,  Both,  Both,  false,  None)                       \
+  X(AsOfFullOuter, "ASOF FULL OUTER JOIN", AsOf, Both, Both, Both, false, None)                       \
   X(Cross,       "CROSS JOIN",       Cross,  None,  Both,  Both,  false,  None)                       \
   X(CrossApply,  "CROSS APPLY",      Cross,  None,  Both,  Both,  true,   None)                       \
   X(OuterApply,  "OUTER APPLY",      Cross,  Left,  Both,  Left,  true,   None)                       \
@@ -928,8 +936,12 @@ struct JoinOperatorFacts {
   JoinSides merged;
   bool lateral;
   JoinSides lookup;
-  // Whether an ON or USING picks the rows: every pairing operator but AS OF, CROSS and APPLY.
-  constexpr bool condition_counts() const { return match != JoinMatch::AsOf && match != JoinMatch::Cross; }
+  // Whether an ON or USING picks the rows: every operator but CROSS and APPLY. An AS OF join's
+  // condition picks the one row it pairs with each row.
+  constexpr bool condition_counts() const { return match != JoinMatch::Cross; }
+  // Whether each row of the left side is kept exactly once, whatever the right side holds: an AS
+  // OF join pairs a row with one row at most, so a LEFT one gives its left side's rows.
+  constexpr bool keeps_each_left_row_once() const { return match == JoinMatch::AsOf && kept == JoinSides::Left; }
 };
 const JoinOperatorFacts& join_operator_facts(JoinOperator op);
 std::string_view join_operator_text(JoinOperator op);

@@ -1,6 +1,8 @@
 // Queries: WITH, set operations, SELECT and its clauses, FROM items with their joins.
 #include "engine/gsp/parser_impl.hpp"
 
+#include <algorithm>
+
 namespace quorlane::gsp::detail {
 
 bool Parser::query_ahead(std::size_t k) const {
@@ -659,37 +661,68 @@ TableWithJoins Parser::table_with_joins() {
   return t;
 }
 
+namespace {
+
+// Each join operator's words as written in its row of the operator table.
+struct JoinSpelling {
+  std::vector<Keyword> words;
+  JoinOperator op;
+};
+
+const std::vector<JoinSpelling>& join_spellings() {
+  static const std::vector<JoinSpelling> spellings = [] {
+    std::vector<JoinSpelling> out;
+    const auto add = [&](std::string_view text, JoinOperator op) {
+      JoinSpelling s{{}, op};
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        s.words.push_back(keyword_of(text.substr(at, end - at)));
+        at = end + 1;
+      }
+      out.push_back(std::move(s));
+    };
+#define QL_X(kind, text, ...) add(text, JoinOperator::kind);
+    QL_GSP_JOIN_OPERATORS(QL_X)
+#undef QL_X
+    return out;
+  }();
+  return spellings;
+}
+
+}  // namespace
+
 std::optional<Join> Parser::join() {
   Join j;
   const std::size_t start = mark();
   if (eat(Keyword::GLOBAL)) j.global = true;
   const bool natural = eat(Keyword::NATURAL);
-  bool constraint = true;
-  if (eat(Keyword::JOIN)) j.op = JoinOperator::Join;
-  else if (kw(Keyword::INNER) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Inner; }
-  else if (kw(Keyword::LEFT) || kw(Keyword::RIGHT) || kw(Keyword::FULL)) {
-    const Keyword side = next().keyword;
-    const bool outer = eat(Keyword::OUTER);
-    if (side != Keyword::FULL && !outer && eat(Keyword::SEMI)) j.op = side == Keyword::LEFT ? JoinOperator::LeftSemi : JoinOperator::RightSemi;
-    else if (side != Keyword::FULL && !outer && eat(Keyword::ANTI)) j.op = side == Keyword::LEFT ? JoinOperator::LeftAnti : JoinOperator::RightAnti;
-    else if (side == Keyword::LEFT && !outer && eat(Keyword::ASOF)) j.op = JoinOperator::LeftAsOf;
-    else if (side == Keyword::LEFT) j.op = outer ? JoinOperator::LeftOuter : JoinOperator::Left;
-    else if (side == Keyword::RIGHT) j.op = outer ? JoinOperator::RightOuter : JoinOperator::Right;
-    else j.op = outer ? JoinOperator::FullOuter : JoinOperator::Full;
-    expect(Keyword::JOIN);
-  } else if (kw(Keyword::SEMI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Semi; }
-  else if (kw(Keyword::ANTI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Anti; }
-  else if (kw(Keyword::ASOF) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::AsOf; }
-  // DuckDB writes the side after ASOF.
-  else if (kw(Keyword::ASOF) && kw(Keyword::LEFT, 1) && kw(Keyword::JOIN, 2)) { next(); next(); next(); j.op = JoinOperator::LeftAsOf; }
-  else if (kw(Keyword::CROSS) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Cross; constraint = false; }
-  else if (kw(Keyword::CROSS) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::CrossApply; constraint = false; }
-  else if (kw(Keyword::OUTER) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::OuterApply; constraint = false; }
-  else if (eat(Keyword::STRAIGHT_JOIN)) j.op = JoinOperator::StraightJoin;
-  else {
+  // The spelling whose words stand here, else the one that begins here furthest (the shortest of
+  // those), whose next word is then the one missing.
+  const JoinSpelling* whole = nullptr;
+  const JoinSpelling* begun = nullptr;
+  std::size_t begun_words = 0;
+  for (const JoinSpelling& s : join_spellings()) {
+    std::size_t n = 0;
+    while (n < s.words.size() && kw(s.words[n], n)) ++n;
+    if (n == s.words.size()) {
+      if (!whole || n > whole->words.size()) whole = &s;
+    } else if (n > begun_words || (n == begun_words && begun && n > 0 && s.words.size() < begun->words.size())) {
+      begun = &s;
+      begun_words = n;
+    }
+  }
+  if (!whole) {
+    // A side word commits to a join: the error names the word that is missing after it.
+    if (begun && (kw(Keyword::LEFT) || kw(Keyword::RIGHT) || kw(Keyword::FULL))) {
+      for (std::size_t n = 0; n < begun_words; ++n) next();
+      expect(begun->words[begun_words]);
+    }
     reset(start);
     return std::nullopt;
   }
+  for (std::size_t n = 0; n < whole->words.size(); ++n) next();
+  j.op = whole->op;
+  const bool constraint = join_operator_facts(j.op).match != JoinMatch::Cross;
   j.relation = table_factor();
   if (natural) {
     j.constraint.kind = JoinConstraint::Kind::Natural;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "engine/gsp/walk.hpp"
 #include "engine/lineage/relations.hpp"
@@ -356,7 +357,22 @@ std::optional<Columns> factor_columns(const gsp::TableFactor& r, const QueryCont
 std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const QueryContext& ctx, const Env& env,
                                     unsigned depth, const OnSeen* seen, const UsingMissing* missing) {
   std::optional<Columns> left = factor_columns(from.relation, ctx, env, depth);
-  // The columns gathered so far grow in place: a long chain of joins costs what its columns do.
+  // The columns gathered so far grow in place, each name's first place and count kept beside
+  // them: a join that merges names standing first, once each, merges them where they stand, so a
+  // long chain of joins costs what its columns do.
+  struct Place {
+    std::size_t first;
+    std::size_t count;
+  };
+  std::unordered_map<std::string, Place> places;
+  const auto add_place = [&](const std::string& name, std::size_t at) {
+    ++places.try_emplace(name, Place{at, 0}).first->second.count;
+  };
+  const auto index = [&] {
+    places.clear();
+    for (std::size_t i = 0; i < left->size(); ++i) add_place(lower((*left)[i].name), i);
+  };
+  if (left) index();
   for (const gsp::Join& j : from.joins) {
     if (!left) return std::nullopt;
     std::optional<Columns> right = factor_columns(j.relation, ctx, env, depth);
@@ -367,23 +383,75 @@ std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const Query
       both.insert(both.end(), right->begin(), right->end());
       (*seen)(j.constraint.on, both);
     }
+    // A SEMI or ANTI join gives one side's columns only.
+    const gsp::JoinSides shown = gsp::join_operator_facts(j.op).shown;
+    if (shown == gsp::JoinSides::Left) continue;
+    if (shown == gsp::JoinSides::Right) {
+      left = std::move(right);
+      index();
+      continue;
+    }
+    std::vector<std::string> right_names;
+    right_names.reserve(right->size());
+    for (const WildcardColumn& c : *right) right_names.push_back(lower(c.name));
     std::vector<std::string> merged;
     if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
       for (const gsp::ObjectName& n : j.constraint.using_columns)
         if (!n.parts.empty()) merged.push_back(lower(n.parts.back().value));
     } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
-      std::set<std::string> on_right;
-      for (const WildcardColumn& c : *right) on_right.insert(lower(c.name));
-      for (const WildcardColumn& c : *left)
-        if (on_right.count(lower(c.name))) merged.push_back(lower(c.name));
+      // The left side's names the right side shows, in the left side's order, as often as it has them.
+      std::vector<std::pair<std::size_t, std::string>> shared;
+      bool once = true;
+      for (const std::string& n : std::set<std::string>(right_names.begin(), right_names.end())) {
+        const auto p = places.find(n);
+        if (p == places.end()) continue;
+        once = once && p->second.count == 1;
+        shared.emplace_back(p->second.first, n);
+      }
+      if (once) {
+        std::sort(shared.begin(), shared.end());
+        for (auto& [at, n] : shared) merged.push_back(std::move(n));
+      } else {
+        const std::set<std::string> on_right(right_names.begin(), right_names.end());
+        for (const WildcardColumn& c : *left)
+          if (on_right.count(lower(c.name))) merged.push_back(lower(c.name));
+      }
     }
     if (merged.empty()) {
+      for (std::size_t k = 0; k < right->size(); ++k) add_place(right_names[k], left->size() + k);
       left->insert(left->end(), std::make_move_iterator(right->begin()), std::make_move_iterator(right->end()));
       continue;
     }
     // A merged column reads both sides, shown once in the left side's place, before the others.
     const std::set<std::string> names(merged.begin(), merged.end());
     const auto is_merged = [&](const WildcardColumn& c) { return names.count(lower(c.name)) > 0; };
+    const auto merge = [&](WildcardColumn& into, const WildcardColumn& r) {
+      merge_sides(into, r, j.op);
+      into.merged_qualifiers.push_back(r.qualifier);
+      into.merged_qualifiers.insert(into.merged_qualifiers.end(), r.merged_qualifiers.begin(),
+                                    r.merged_qualifiers.end());
+    };
+    // In place: each merged name stands once on the left, at the place its turn gives it.
+    bool in_place = names.size() == merged.size();
+    for (std::size_t i = 0; in_place && i < merged.size(); ++i) {
+      const auto p = places.find(merged[i]);
+      in_place = p != places.end() && p->second.first == i && p->second.count == 1;
+    }
+    std::vector<std::size_t> on_right(merged.size(), right->size());
+    for (std::size_t i = 0; in_place && i < merged.size(); ++i) {
+      on_right[i] = static_cast<std::size_t>(std::find(right_names.begin(), right_names.end(), merged[i]) -
+                                             right_names.begin());
+      in_place = on_right[i] < right->size();
+    }
+    if (in_place) {
+      for (std::size_t i = 0; i < merged.size(); ++i) merge((*left)[i], (*right)[on_right[i]]);
+      for (std::size_t k = 0; k < right->size(); ++k) {
+        if (names.count(right_names[k])) continue;
+        add_place(right_names[k], left->size());
+        left->push_back(std::move((*right)[k]));
+      }
+      continue;
+    }
     const auto place = [](Columns& cs, std::string_view name) {
       return std::find_if(cs.begin(), cs.end(), [&](const WildcardColumn& c) { return lower(c.name) == name; });
     };
@@ -397,16 +465,14 @@ std::optional<Columns> join_columns(const gsp::TableWithJoins& from, const Query
         return std::nullopt;
       }
       out.push_back(std::move(*l));
-      merge_sides(out.back(), *r, j.op);
-      out.back().merged_qualifiers.push_back(r->qualifier);
-      out.back().merged_qualifiers.insert(out.back().merged_qualifiers.end(), r->merged_qualifiers.begin(),
-                                          r->merged_qualifiers.end());
+      merge(out.back(), *r);
       l->name.clear();  // moved into its merged place
     }
     for (Columns* side : {&*left, &*right})
       for (WildcardColumn& c : *side)
         if (!c.name.empty() && !is_merged(c)) out.push_back(std::move(c));
     left = std::move(out);
+    index();
   }
   return left;
 }

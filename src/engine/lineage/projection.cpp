@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -386,7 +387,12 @@ class JoinedRows {
         const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
         if (!f.condition_counts()) continue;
         const std::vector<std::string> keys = chain.key_names(k);
-        if (!(f.kept == gsp::JoinSides::None || repeated || chain.sides_read(k, keys, f))) continue;
+        const bool repeats = repeated && !f.keeps_each_left_row_once();
+        if (!(f.kept == gsp::JoinSides::None || repeats || chain.sides_read(k, keys, f))) continue;
+        if (j.match_condition) {
+          for (const ColumnRef& r : column_refs(*j.match_condition, RefMode::All)) chain.add_read(r);
+          if (on) collect_column_refs(*j.match_condition, *on, RefMode::All);
+        }
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
           for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) chain.add_read(r);
           if (on) collect_column_refs(j.constraint.on, *on, RefMode::All);
@@ -538,20 +544,56 @@ class JoinedRows {
 
    private:
     // Whether a relation at a position up to `k` has column `c`; each relation is asked once.
+    // Whether a relation up to position `k` has column `c`. Only the positions whose tables the
+    // schema gives that column are asked, each once, so a name only one relation has is found
+    // without passing every relation before it.
     bool claimed_up_to(const std::string& c, std::size_t k) {
-      Claim& s = claims_[c];
-      while (!s.found && s.next <= k && s.next < names_.size()) {
-        const gsp::TableFactor& f = s.next == 0 ? item_.relation : item_.joins[s.next - 1].relation;
+      auto [it, fresh] = claims_.try_emplace(c);
+      Claim& s = it->second;
+      if (fresh) s.candidates = candidates(c);
+      while (!s.found && s.at < s.candidates.size() && s.candidates[s.at] <= k) {
+        const std::size_t p = s.candidates[s.at];
+        const gsp::TableFactor& f = p == 0 ? item_.relation : item_.joins[p - 1].relation;
         s.found = rows_.claims(f, c);
-        if (!s.found) ++s.next;
+        if (!s.found) ++s.at;
       }
-      return s.found && s.next <= k;
+      return s.found && s.candidates[s.at] <= k;
+    }
+
+    // The positions that may have column `c`: those reading a schema table that has it.
+    std::vector<std::size_t> candidates(const std::string& c) {
+      if (!tables_indexed_) {
+        tables_indexed_ = true;
+        for (std::size_t i = 0; i < names_.size(); ++i)
+          for (const std::string& n : names_[i]) {
+            const std::string* rel = rows_.scope_.find(Fold::Ascii, n);
+            if (!rel || *rel == kSubquery) continue;
+            const auto add = [&](const std::string& t) {
+              if (const std::string* key = rows_.res_.schema.resolve(t)) positions_of_table_[*key].push_back(i);
+            };
+            if (const auto* reads = rows_.res_.cte_sources.find(*rel)) {
+              for (const std::string& t : *reads) add(t);
+            } else {
+              add(*rel);
+            }
+          }
+      }
+      std::vector<std::size_t> out;
+      for (const std::string& table : rows_.res_.schema.tables_with_column(c))
+        if (const auto found = positions_of_table_.find(table); found != positions_of_table_.end())
+          out.insert(out.end(), found->second.begin(), found->second.end());
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+      return out;
     }
 
     struct Claim {
-      std::size_t next = 0;
+      std::vector<std::size_t> candidates;
+      std::size_t at = 0;
       bool found = false;
     };
+    bool tables_indexed_ = false;
+    std::unordered_map<std::string, std::vector<std::size_t>> positions_of_table_;
     using Named = std::pair<const std::string, std::vector<std::size_t>>;
 
     JoinedRows& rows_;
@@ -797,10 +839,7 @@ void projection_lineage(Build& b) {
 namespace {
 
 // A join that keeps every row of its left side whether its right side has rows or none.
-bool keeps_left_rows(gsp::JoinOperator op) {
-  using O = gsp::JoinOperator;
-  return op == O::Left || op == O::LeftOuter || op == O::Full || op == O::FullOuter || op == O::OuterApply;
-}
+bool keeps_left_rows(gsp::JoinOperator op) { return gsp::has_side(gsp::join_operator_facts(op).kept, gsp::JoinSides::Left); }
 
 // A query that gives exactly one row whatever it reads: one aggregating block, no grouping, no
 // HAVING, no limit.

@@ -275,6 +275,7 @@ void visit_query_refs(const gsp::Query& q, ColumnRefs& out);
 
 void visit_join_constraint(const gsp::Join& j, ColumnRefs& out) {
   if (!gsp::join_operator_facts(j.op).condition_counts()) return;
+  if (j.match_condition) collect_column_refs(*j.match_condition, out, RefMode::All);
   if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
     collect_column_refs(j.constraint.on, out, RefMode::All);
   } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {

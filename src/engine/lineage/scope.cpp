@@ -21,8 +21,10 @@ const gsp::Ident* table_function_alias(const gsp::TableFactor& r) {
 using LiftScope = std::function<void(const gsp::Select&, AliasMap&)>;
 
 // One relation under `style`; `lift` gives the scope of an aliased derived table's SELECT,
-// whose named tables the outer scope sees as well.
-void register_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists& derived, ScopeStyle style,
+// whose named tables the outer scope sees as well. The tables a derived table reads go to
+// `derived` where the caller keeps them (a lifted scope's are not: each level would read the
+// whole nest below it again).
+void register_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists* derived, ScopeStyle style,
                        const LiftScope& lift) {
   if (style == ScopeStyle::Full)
     if (const gsp::Ident* alias = table_function_alias(relation)) {
@@ -36,14 +38,13 @@ void register_relation(const gsp::TableFactor& relation, AliasMap& aliases, Sour
     return;
   }
   if (const auto* d = relation.as<gsp::DerivedTable>()) {
-    std::vector<std::string> reads = base_tables_of_body(d->subquery->body);
     if (!d->alias) {
-      derived.assign(kDerived, std::move(reads));
+      if (derived) derived->assign(kDerived, base_tables_of_body(d->subquery->body));
       aliases.assign(kDerived, std::string(kSubquery));
       return;
     }
     const std::string& alias = d->alias->name.value;
-    derived.assign(alias, std::move(reads));
+    if (derived) derived->assign(alias, base_tables_of_body(d->subquery->body));
     aliases.assign(alias, std::string(kSubquery));
     if (const auto* inner = d->subquery->body.as<gsp::Select>()) {
       AliasMap inner_aliases;
@@ -62,14 +63,19 @@ void register_relation(const gsp::TableFactor& relation, AliasMap& aliases, Sour
     }
 }
 
+void lift_select_scope(const gsp::Select& s, AliasMap& aliases, ScopeStyle style) {
+  for_each_relation(s, [&](const gsp::TableFactor& r) {
+    register_relation(r, aliases, nullptr, style,
+                      [style](const gsp::Select& inner, AliasMap& lifted) { lift_select_scope(inner, lifted, style); });
+  });
+}
+
 }  // namespace
 
 void register_from_relation(const gsp::TableFactor& relation, AliasMap& aliases, SourceLists& derived,
                             ScopeStyle style) {
-  register_relation(relation, aliases, derived, style, [style](const gsp::Select& inner, AliasMap& lifted) {
-    SourceLists unused;
-    register_select_scope(inner, lifted, unused, style);
-  });
+  register_relation(relation, aliases, &derived, style,
+                    [style](const gsp::Select& inner, AliasMap& lifted) { lift_select_scope(inner, lifted, style); });
 }
 
 void register_select_scope(const gsp::Select& s, AliasMap& aliases, SourceLists& derived, ScopeStyle style) {
@@ -90,7 +96,7 @@ AliasMap build_body_scope(const gsp::SetExpr& body, ScopeStyle style) {
 namespace {
 
 void register_frame_relation(const front::Scopes& scopes, const front::Relation& r, AliasMap& aliases,
-                             SourceLists& derived, ScopeStyle style) {
+                             SourceLists* derived, ScopeStyle style) {
   using Kind = front::Relation::Kind;
   if (!r.factor) return;
   if (r.kind == Kind::Join) {
@@ -103,8 +109,8 @@ void register_frame_relation(const front::Scopes& scopes, const front::Relation&
   }
   if (r.joined && style != ScopeStyle::Full) return;
   register_relation(*r.factor, aliases, derived, style, [&](const gsp::Select& inner, AliasMap& lifted) {
-    SourceLists unused;
-    if (const front::Frame* f = scopes.frame(inner)) register_frame_scope(scopes, *f, lifted, unused, style);
+    if (const front::Frame* f = scopes.frame(inner))
+      for (const front::Relation& in : f->relations) register_frame_relation(scopes, in, lifted, nullptr, style);
   });
 }
 
@@ -112,7 +118,7 @@ void register_frame_relation(const front::Scopes& scopes, const front::Relation&
 
 void register_frame_scope(const front::Scopes& scopes, const front::Frame& frame, AliasMap& aliases,
                           SourceLists& derived, ScopeStyle style) {
-  for (const front::Relation& r : frame.relations) register_frame_relation(scopes, r, aliases, derived, style);
+  for (const front::Relation& r : frame.relations) register_frame_relation(scopes, r, aliases, &derived, style);
 }
 
 void register_level_scope(const front::Scopes& scopes, const gsp::Select& s, AliasMap& aliases, SourceLists& derived,

@@ -151,6 +151,7 @@ void collect_indirect_columns(const gsp::SetExpr& body, const AliasMap& aliases,
     for (const gsp::TableWithJoins& item : s->from) {
       for (const gsp::Join& j : item.joins) {
         if (!gsp::join_operator_facts(j.op).condition_counts()) continue;
+        if (j.match_condition) resolve_expr_into(*j.match_condition, aliases, r, nullptr, out);
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On)
           resolve_expr_into(j.constraint.on, aliases, r, nullptr, out);
         else if (j.constraint.kind == gsp::JoinConstraint::Kind::Using)

@@ -136,8 +136,8 @@ bool is_joining_kind(g::JoinOperator op) {
 }
 
 bool is_condition_kind(g::JoinOperator op) {
-  using J = g::JoinOperator;
-  return op != J::Cross && op != J::CrossApply && op != J::OuterApply && op != J::AsOf && op != J::LeftAsOf;
+  const g::JoinMatch m = g::join_operator_facts(op).match;
+  return m != g::JoinMatch::Cross && m != g::JoinMatch::AsOf;
 }
 
 bool is_full_outer(g::JoinOperator op) { return g::join_operator_facts(op).kept == g::JoinSides::Both; }
