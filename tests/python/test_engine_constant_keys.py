@@ -49,7 +49,9 @@ GROUPING_SHAPES = [
 GROUPING_KEYS = [k for k in KEYS if k not in ("TRUE", "(TRUE)", "NOT FALSE", "NOT NOT TRUE", "FALSE")]
 
 FORMS = [s.format(k=k) for s in AGGREGATE_SHAPES for k in AGGREGATE_KEYS]
-FORMS += [s.format(k=k) for s in SORT_SHAPES for k in KEYS]
+# A query of one literal is a constant too; MariaDB alone reads it as a place in GROUP_CONCAT (below).
+FORMS += [s.format(k=k) for s in SORT_SHAPES for k in KEYS + ["(SELECT 1)"]]
+FORMS += [s.format(k="(SELECT 1)") for s in AGGREGATE_SHAPES[2:]]
 GROUPING_FORMS = [s.format(k=k) for s in GROUPING_SHAPES[:-1] for k in KEYS]
 GROUPING_FORMS += [GROUPING_SHAPES[-1].format(k=k) for k in GROUPING_KEYS]
 
@@ -134,4 +136,12 @@ def test_a_not_of_a_number_from_duckdb_in_a_window_or_grouping_list(engines):
     forms = [s.format(k="NOT 0") for s in SORT_SHAPES[1:3] + GROUPING_SHAPES[:3]]
     _, differ = differing(forms, engines["duckdb"], engines["postgres"], transpiled(q, "duckdb", "postgres"),
                           rows_sorted)
+    assert not differ, "\n".join(map(str, differ))
+
+
+@pytest.mark.xfail(strict=True, reason="MariaDB reads (SELECT 1) in GROUP_CONCAT's ORDER BY as the place 1; the parser "
+                   "keeps it as a query")
+def test_a_query_of_one_number_in_mariadb_group_concat(engines):
+    sql = "SELECT g, GROUP_CONCAT(w ORDER BY (SELECT 1), id DESC SEPARATOR ',') FROM t GROUP BY g ORDER BY g"
+    _, differ = differing([sql], engines["mysql"], engines["postgres"], transpiled(q, "mysql", "postgres"), rows)
     assert not differ, "\n".join(map(str, differ))

@@ -227,14 +227,30 @@ bool is_literal_key(const Expression& key) {
   return at.is(Kind::Literal) && !is_whole_number_key(key);
 }
 
+// The one value of a bracketed query that reads no table and filters nothing, (SELECT 1), or null.
+const Expression* lone_value_query(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  const Select* s = q ? q->this_.get_if<Kind::Select>() : nullptr;
+  if (!s || q->order_by || q->limit || q->offset || s->from || !s->joins.empty() || s->where_clause || s->group_by ||
+      s->having || s->qualify || s->limit || s->offset || s->with || s->distinct_on || s->expressions.size() != 1)
+    return nullptr;
+  const Expression& item = s->expressions.front();
+  if (const Alias* a = item.get_if<Kind::Alias>()) return &a->this_;
+  return &item;
+}
+
 // A key built of literals alone, through operators, casts and calls over them (1 + 1, NOT 0, UPPER('a')):
-// the same value on every row, so it orders nothing. A query, a parameter, a clock or a random value is
-// no such key.
+// the same value on every row, so it orders nothing; a query of one such value that reads no table is one
+// too. Any other query, a parameter, a clock or a random value is no such key.
 bool is_constant_key(const Expression& key) {
   std::vector<const Expression*> work{&key};
   while (!work.empty()) {
     const Expression* x = work.back();
     work.pop_back();
+    if (const Expression* value = lone_value_query(*x)) {
+      work.push_back(value);
+      continue;
+    }
     if (is_own_scope(*x) || is_aggregate_node(*x) || x->is(Kind::WindowFunction) || transforms::is_volatile(*x))
       return false;
     if (x->is(Kind::Literal) || x->is(Kind::Boolean) || x->is(Kind::Null) || x->is(Kind::DataType)) continue;
