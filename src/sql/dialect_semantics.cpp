@@ -412,6 +412,13 @@ S build(DialectType d) {
   // there); GROUP BY them only in PostgreSQL (measured).
   apply<bool>(s, d, {{&S::literal_sort_keys_refused, true, {D::PostgreSQL, D::DuckDB}}});
   apply<bool>(s, d, {{&S::literal_group_keys_refused, true, {D::PostgreSQL}}});
+  // GROUP_CONCAT(w ORDER BY 1, id DESC) sorts by w in MariaDB, ORDER BY TRUE too (measured).
+  apply<bool>(s, d, {{&S::aggregate_sort_places, true, {D::MySQL}}});
+  // ... UNION ... ORDER BY 1 + 1: "invalid UNION/INTERSECT/EXCEPT ORDER BY clause", "does not match any column",
+  // "Could not ORDER BY column" (measured); MariaDB takes it.
+  apply<bool>(s, d, {{&S::set_operation_sort_keys_name_columns, true, {D::PostgreSQL, D::DuckDB, D::SQLite}}});
+  // SELECT DISTINCT v ... ORDER BY 1 + 1, v: "ORDER BY expressions must appear in select list" (measured).
+  apply<bool>(s, d, {{&S::distinct_sort_keys_selected, true, {D::PostgreSQL}}});
   // 0 = 2 > 1 is 1 in SQLite, 0 in MariaDB (measured); SQLite's = takes BETWEEN, IN and LIKE on its
   // level, left to right.
   apply<bool>(s, d, {{&S::relational_above_equality, true, {D::SQLite}}});

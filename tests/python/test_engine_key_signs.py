@@ -131,17 +131,14 @@ def test_a_constant_literal_key_stays_a_constant(engines, source, target):
 
 # After a set operation SQLite takes only an output column or place as a sort key: a constant one is refused there.
 SET_LITERAL_FORMS = [f"SELECT id AS a FROM t UNION SELECT v FROM t ORDER BY {k}, 1 DESC" for k in LITERAL_KEYS]
-SET_WAITING = {("mysql", "sqlite"): "a constant sort key after a set operation is kept for SQLite, which refuses it"}
 
 
-@pytest.mark.parametrize("source,target", pairs(waiting=SET_WAITING))
+@pytest.mark.parametrize("source,target", pairs())
 def test_a_constant_literal_key_after_a_set_operation(engines, source, target):
     _, differ = differing(SET_LITERAL_FORMS, engines[source], engines[target], transpiled(q, source, target), rows)
     assert not differ, "\n".join(map(str, differ))
 
 
-@pytest.mark.xfail(strict=True, reason="a computed constant sort key under DISTINCT is kept for PostgreSQL, which "
-                   "refuses a key the select list lacks")
 def test_a_computed_constant_key_under_distinct(engines):
     forms = [f"SELECT DISTINCT v FROM t ORDER BY {k}, v DESC" for k in COMPUTED_UNDER_DISTINCT]
     differ = []

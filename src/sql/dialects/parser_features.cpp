@@ -280,6 +280,7 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.caret_is_power = s.caret_is_power;
   f.bitwise_with_sums = s.bitwise_with_sums;
   f.boolean_literals_are_numbers = s.boolean_literals_are_numbers;
+  f.aggregate_sort_places = s.aggregate_sort_places;
   f.relational_above_equality = s.relational_above_equality;
   f.predicates_above_comparisons = s.predicates_above_comparisons;
   f.between_bound_takes_predicates = s.between_bound_takes_predicates;

@@ -1,5 +1,11 @@
 // The aggregate family: the simple aggregates with their inner clauses, COUNT, the string
 // aggregates (STRING_AGG, GROUP_CONCAT, LISTAGG) and LIST, MAP and ARRAY.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/ast/boolean_keys.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -195,6 +201,26 @@ Result<Expression> Parser::parse_count_function(std::string_view name) {
 
 // ------------------------------------------------------------------ string aggregates
 
+namespace {
+
+// The value a sort key names where a whole number (under brackets; TRUE and FALSE where they are
+// numbers) is a place among the call's values, or null.
+const Expression* value_at_place(const Expression& key, const std::vector<Expression>& values, bool booleans) {
+  const Expression* at = &key;
+  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  std::int64_t place = 0;
+  if (booleans)
+    if (const std::optional<std::int64_t> b = boolean_key_number(*at)) place = *b;
+  const Literal* l = at->get_if<Kind::Literal>();
+  const auto* n = l ? l->get_if<Literal::Number>() : nullptr;
+  if (n && !n->_0.empty() && n->_0.size() < 7 && n->_0.find_first_not_of("0123456789") == std::string::npos)
+    place = std::stoll(n->_0);
+  if (place < 1 || static_cast<std::size_t>(place) > values.size()) return nullptr;
+  return &values[static_cast<std::size_t>(place - 1)];
+}
+
+}  // namespace
+
 // STRING_AGG([DISTINCT] x [, sep] [ORDER BY ...] [LIMIT n]) and GROUP_CONCAT([DISTINCT] x, ...
 // [ORDER BY ...] [SEPARATOR sep] [LIMIT n]), each with FILTER after it.
 Result<Expression> Parser::parse_string_agg(bool group_concat) {
@@ -204,6 +230,7 @@ Result<Expression> Parser::parse_string_agg(bool group_concat) {
   if ((group_concat && !features_.group_concat_separator_argument) || !match(TokenType::All))
     f.distinct = match(TokenType::Distinct);
   QL_TRY(first, parse_expression());
+  std::vector<Expression> values;
   if (group_concat && features_.group_concat_separator_argument) {
     f.this_ = std::move(first);
     if (match(TokenType::Comma) && !check(TokenType::Order)) QL_TRY_ASSIGN(f.separator, parse_expression());
@@ -216,12 +243,18 @@ Result<Expression> Parser::parse_string_agg(bool group_concat) {
       QL_TRY(more, parse_expression());
       args.push_back(std::move(more));
     }
+    if (features_.aggregate_sort_places)
+      for (const Expression& a : args) values.push_back(a.clone());
     f.this_ = args.size() == 1 ? std::move(args.front()) : parser::make_function("CONCAT", std::move(args));
   } else {
     f.this_ = std::move(first);
     if (match(TokenType::Comma)) QL_TRY_ASSIGN(f.separator, parse_expression());
   }
   if (match_seq({TokenType::Order, TokenType::By})) QL_TRY_ASSIGN(f.order_by, parse_sort_expressions());
+  if (f.order_by && !values.empty())
+    for (Ordered& key : *f.order_by)
+      if (const Expression* value = value_at_place(key.this_, values, features_.boolean_literals_are_numbers))
+        key.this_ = value->clone();
   if (group_concat && match(TokenType::Separator)) QL_TRY_ASSIGN(f.separator, parse_expression());
   if (match(TokenType::Limit)) QL_TRY_ASSIGN(f.limit, parse_expression());
   QL_TRY_VOID(expect(TokenType::RParen));

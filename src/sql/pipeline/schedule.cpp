@@ -109,7 +109,8 @@ bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join
 bool wraps_integer_casts(T d) { return dialect_semantics(d).integer_casts_wrap; }
 bool reads_literal_keys_otherwise(T d) {
   const auto& s = dialect_semantics(d);
-  return s.boolean_literals_are_numbers || s.literal_sort_keys_refused || s.literal_group_keys_refused;
+  return s.boolean_literals_are_numbers || s.literal_sort_keys_refused || s.literal_group_keys_refused ||
+         s.aggregate_sort_places || s.set_operation_sort_keys_name_columns || s.distinct_sort_keys_selected;
 }
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
 // A target whose UPDATE SET or upsert SET takes no DEFAULT, from another dialect (its own text

@@ -167,19 +167,19 @@ TEST(Schedule, GatesOfDialectPairs) {
                                 "bigquery-unnest", "eliminate-distinct-on", "exact-division", "emulate-absent-calls", "target-transform", "generate"}},
       {T::PostgreSQL, T::SQLite, {"unreached-zero-divisions", "moments-past-target-years", "format-calls", "row-defaults", "merge-returning", "declared-variables", "call-result-types", "source-transform", "returning-own-table", "source-null-placement", "double-integer-casts", "sqlite-rounding-integer-casts", "truncating-integer-casts", "assigned-fractions", "set-defaults-as-values", "source-null-arguments", "text-meanings", "interval-steps", "timestamp-differences", "query-date-columns", "remainder-forms", "cross-dialect-rewrite",
                                   "sqlite-json-boolean-texts", "timestamptz-for-sqlite", "eliminate-distinct-on", "decimal-cast-division", "wide-sum-division", "sqlite-arrays-from-one",
-                                  "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform",
+                                  "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "constant-literal-keys",
                                   "sqlite-other-dialect-forms",
                                   "sqlite-date-casts", "sqlite-order-by-output-names", "refuse-absent-features", "generate"}},
       {T::MySQL, T::SQLite, {"bare-decimal-sizes", "format-calls", "row-earlier-columns", "row-defaults", "merge-returning", "declared-variables", "source-transform", "from-dual", "returning-own-table", "moment-numbers", "double-integer-casts", "sqlite-rounding-integer-casts", "assigned-fractions", "set-defaults-as-values", "set-earlier-assignments", "exact-date-difference-division", "interval-steps", "query-date-columns", "remainder-forms", "cross-dialect-rewrite",
                              "sqlite-json-boolean-texts", "eliminate-distinct-on", "exact-division", "mysql-hex-literals", "sqlite-arrays-from-one", "lateral-rows-as-scalars",
-                             "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "sqlite-other-dialect-forms", "sqlite-real-division",
+                             "statistics-from-sums", "rollup-as-union", "emulate-absent-calls", "target-transform", "constant-literal-keys", "sqlite-other-dialect-forms", "sqlite-real-division",
                              "sqlite-date-casts", "sqlite-order-by-output-names", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // Hive numbers array positions from 0, and its casts to a number answer NULL for a text
       // that is no number.
       {T::Hive, T::SQLite, {"bare-decimal-sizes", "format-calls", "row-defaults", "merge-returning", "declared-variables", "source-transform", "returning-own-table", "truncating-integer-casts", "assigned-fractions", "set-defaults-as-values", "exact-date-difference-division", "interval-steps", "query-date-columns", "remainder-forms", "cross-dialect-rewrite",
                             "sqlite-json-boolean-texts", "eliminate-distinct-on", "exact-division",
                             "sqlite-arrays-from-zero", "lateral-rows-as-scalars", "statistics-from-sums", "rollup-as-union",
-                            "emulate-absent-calls", "target-transform",
+                            "emulate-absent-calls", "target-transform", "constant-literal-keys",
                             "sqlite-other-dialect-forms", "sqlite-real-division",
                             "sqlite-date-casts", "sqlite-order-by-output-names", "dates-stay-dates", "refuse-absent-features", "generate"}},
       // SQLite's own date casts keep their numeric meaning.

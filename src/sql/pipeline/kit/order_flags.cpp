@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 
@@ -130,6 +132,53 @@ namespace vernatic::dialects {
 
 namespace {
 
+bool names_grouping_extension(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  return f && (normalise::iequals(f->name, "ROLLUP") || normalise::iequals(f->name, "CUBE") ||
+               normalise::iequals(f->name, "GROUPING SETS"));
+}
+
+// Each group key of a GROUP BY element, inside ROLLUP, CUBE and GROUPING SETS too: `f(key)`.
+template <typename Node, typename F>
+void for_each_group_key(Node& element, F&& f) {
+  std::vector<Node*> work{&element};
+  while (!work.empty()) {
+    Node* x = work.back();
+    work.pop_back();
+    if (names_grouping_extension(*x)) {
+      for (auto& a : x->template get<Kind::Function>().args) work.push_back(&a);
+    } else if (x->is(Kind::Tuple)) {
+      for (auto& a : x->template get<Kind::Tuple>().expressions) work.push_back(&a);
+    } else if (x->is(Kind::Rollup)) {
+      for (auto& a : x->template get<Kind::Rollup>().expressions) work.push_back(&a);
+    } else if (x->is(Kind::Cube)) {
+      for (auto& a : x->template get<Kind::Cube>().expressions) work.push_back(&a);
+    } else if (x->is(Kind::GroupingSets)) {
+      for (auto& a : x->template get<Kind::GroupingSets>().expressions) work.push_back(&a);
+    } else {
+      f(*x);
+    }
+  }
+}
+
+// The sort list of an aggregate that takes one in its call (GROUP_CONCAT, STRING_AGG, ARRAY_AGG), or
+// null where it has none.
+template <typename Node>
+auto* aggregate_sort_list(Node& node) {
+  using List = std::conditional_t<std::is_const_v<Node>, const std::vector<Ordered>, std::vector<Ordered>>;
+  const auto held = [](auto& optional) -> List* { return optional ? &*optional : nullptr; };
+  List* list = nullptr;
+  if (node.is(Kind::GroupConcat)) list = held(node.template get<Kind::GroupConcat>().order_by);
+  else if (node.is(Kind::StringAgg)) list = held(node.template get<Kind::StringAgg>().order_by);
+  else if (node.is(Kind::ArrayAgg)) list = &node.template get<Kind::ArrayAgg>().order_by;
+  return list;
+}
+
+// Whether the node is such an aggregate.
+bool takes_sort_list(const Expression& node) {
+  return node.is(Kind::GroupConcat) || node.is(Kind::StringAgg) || node.is(Kind::ArrayAgg);
+}
+
 // The query's own sort and group lists, whichever node holds them: `f(key, grouped)`. `Node` is
 // Expression or its const.
 template <typename Node, typename F>
@@ -143,7 +192,7 @@ void for_each_query_key(Node& node, F&& f) {
       auto& s = node.template get<Kind::Select>();
       order(s.order_by);
       if (s.group_by)
-        for (auto& key : s.group_by->expressions) f(key, true);
+        for (auto& element : s.group_by->expressions) for_each_group_key(element, [&f](auto& key) { f(key, true); });
       return;
     }
     case Kind::Union: return order(node.template get<Kind::Union>().order_by);
@@ -154,19 +203,65 @@ void for_each_query_key(Node& node, F&& f) {
   }
 }
 
-// A literal other than a whole number, under brackets and signs: TRUE, 1.5, 'x', NULL.
-bool is_literal_key(const Expression& key) {
+const Expression& under_brackets_and_signs(const Expression& key) {
   const Expression* at = &key;
   while (true) {
     if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
     else if (const UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
     else break;
   }
-  if (at->is(Kind::Boolean) || at->is(Kind::Null)) return true;
-  const Literal* l = at->get_if<Kind::Literal>();
-  if (!l) return false;
-  const auto* n = l->get_if<Literal::Number>();
-  return !n || n->_0.empty() || n->_0.find_first_not_of("0123456789") != std::string::npos;
+  return *at;
+}
+
+// A whole number under brackets and signs: a place where the list reads places.
+bool is_whole_number_key(const Expression& key) {
+  const Literal* l = under_brackets_and_signs(key).get_if<Kind::Literal>();
+  const auto* n = l ? l->get_if<Literal::Number>() : nullptr;
+  return n && !n->_0.empty() && n->_0.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A literal other than a whole number, under brackets and signs: TRUE, 1.5, 'x', NULL.
+bool is_literal_key(const Expression& key) {
+  const Expression& at = under_brackets_and_signs(key);
+  if (at.is(Kind::Boolean) || at.is(Kind::Null)) return true;
+  return at.is(Kind::Literal) && !is_whole_number_key(key);
+}
+
+// The one value of a bracketed query that reads no table and filters nothing, (SELECT 1), or null.
+const Expression* lone_value_query(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  const Select* s = q ? q->this_.get_if<Kind::Select>() : nullptr;
+  if (!s || q->order_by || q->limit || q->offset || s->from || !s->joins.empty() || s->where_clause || s->group_by ||
+      s->having || s->qualify || s->limit || s->offset || s->with || s->distinct_on || s->expressions.size() != 1)
+    return nullptr;
+  const Expression& item = s->expressions.front();
+  if (const Alias* a = item.get_if<Kind::Alias>()) return &a->this_;
+  return &item;
+}
+
+// A key built of literals alone, through operators, casts and calls over them (1 + 1, NOT 0, UPPER('a')):
+// the same value on every row, so it orders nothing; a query of one such value that reads no table is one
+// too. Any other query, a parameter, a clock or a random value is no such key.
+bool is_constant_key(const Expression& key) {
+  std::vector<const Expression*> work{&key};
+  while (!work.empty()) {
+    const Expression* x = work.back();
+    work.pop_back();
+    if (const Expression* value = lone_value_query(*x)) {
+      work.push_back(value);
+      continue;
+    }
+    if (is_own_scope(*x) || is_aggregate_node(*x) || x->is(Kind::WindowFunction) || transforms::is_volatile(*x))
+      return false;
+    if (x->is(Kind::Literal) || x->is(Kind::Boolean) || x->is(Kind::Null) || x->is(Kind::DataType)) continue;
+    bool leaf = true;
+    for_each_child(*x, [&work, &leaf](const Expression& child) {
+      leaf = false;
+      work.push_back(&child);
+    });
+    if (leaf) return false;
+  }
+  return true;
 }
 
 // Whether the target reads the constant key otherwise: as a place, or not at all.
@@ -180,15 +275,24 @@ bool read_otherwise(const Expression& key, bool grouped, const DialectSemantics&
 
 bool has_literal_key(const Expression& node) {
   bool found = false;
+  // An aggregate's own whole number is a constant in the source, a place in a target that reads places there.
+  if (takes_sort_list(node)) {
+    if (const auto* list = aggregate_sort_list(node))
+      for (const Ordered& item : *list) found = found || is_constant_key(item.this_);
+    return found;
+  }
   for_each_query_key(node, [&found](const Expression& key, bool) {
-    found = found || is_literal_key(key) || boolean_key_number(key).has_value();
+    found = found || is_literal_key(key) || boolean_key_number(key).has_value() ||
+            (!is_whole_number_key(key) && is_constant_key(key));
   });
   return found;
 }
 
 // A constant key the target would read as a place, or refuse: a sort key orders nothing, so it goes (but
 // beside DISTINCT ON, whose keys must lead the list as written); a group key is written as its null
-// test, a constant too, which every reader takes as one, of any type.
+// test, a constant too, which every reader takes as one, of any type. Where a target takes no expression
+// as a sort key after a set operation or beside DISTINCT, and in an aggregate's own sort list, every
+// constant key goes, computed or not; a source that reads a place there has read it as the value already.
 Result<Expression> walk_constant_literal_keys(Expression statement, DialectType target, bool& changed) {
   // Most statements hold no such key: a search costs less than the walk.
   if (!xform::any_node_where(statement, has_literal_key)) {
@@ -201,12 +305,20 @@ Result<Expression> walk_constant_literal_keys(Expression statement, DialectType 
     test.this_ = std::move(key);
     key = Expression::make<Kind::IsNull>(std::move(test));
   };
-  const auto rule = [&reads, &null_test](Expression node) -> RuleAnswer {
+  // Whether a constant key goes from a sort list that takes no computed one (`computed`) or any.
+  const auto goes = [&reads](const Expression& key, bool computed) {
+    return read_otherwise(key, false, reads) || (computed && !is_whole_number_key(key) && is_constant_key(key));
+  };
+  const auto rule = [&reads, &null_test, &goes](Expression node) -> RuleAnswer {
     bool any = false;
-    const auto sort_list = [&](std::optional<OrderBy>& order_by, bool keep) {
+    const auto sort_items = [&](std::vector<Ordered>& items, bool computed) {
+      const std::size_t before = items.size();
+      std::erase_if(items, [&](const Ordered& item) { return goes(item.this_, computed); });
+      any = any || items.size() != before;
+    };
+    const auto sort_list = [&](std::optional<OrderBy>& order_by, bool keep, bool computed) {
       if (!order_by) return;
       std::vector<Ordered>& items = order_by->expressions;
-      const std::size_t before = items.size();
       if (keep) {
         for (Ordered& item : items)
           if (read_otherwise(item.this_, false, reads)) {
@@ -215,34 +327,51 @@ Result<Expression> walk_constant_literal_keys(Expression statement, DialectType 
           }
         return;
       }
-      std::erase_if(items, [&reads](const Ordered& item) { return read_otherwise(item.this_, false, reads); });
-      if (items.size() == before) return;
-      any = true;
+      sort_items(items, computed);
       if (items.empty()) order_by.reset();
+    };
+    const bool after_set_operation = reads.set_operation_sort_keys_name_columns;
+    // A sort list written after the last query of a set operation, before it is lifted onto the operation,
+    // sorts the operation's rows.
+    const auto set_operation = [&](auto& op) {
+      sort_list(op.order_by, false, after_set_operation);
+      if (Select* last = op.right.template get_if<Kind::Select>()) sort_list(last->order_by, false, after_set_operation);
     };
     switch (node.kind()) {
       case Kind::Select: {
         Select& s = node.get<Kind::Select>();
-        sort_list(s.order_by, s.distinct_on.has_value());
+        sort_list(s.order_by, s.distinct_on.has_value(),
+                  reads.literal_sort_keys_refused || (s.distinct && reads.distinct_sort_keys_selected));
         if (s.group_by)
-          for (Expression& key : s.group_by->expressions)
-            if (read_otherwise(key, true, reads)) {
+          for (Expression& element : s.group_by->expressions)
+            for_each_group_key(element, [&](Expression& key) {
+              if (!read_otherwise(key, true, reads)) return;
               null_test(key);
               any = true;
-            }
+            });
         break;
       }
-      case Kind::Union: sort_list(node.get<Kind::Union>().order_by, false); break;
-      case Kind::Intersect: sort_list(node.get<Kind::Intersect>().order_by, false); break;
-      case Kind::Except: sort_list(node.get<Kind::Except>().order_by, false); break;
-      case Kind::Subquery: sort_list(node.get<Kind::Subquery>().order_by, false); break;
-      default: break;
+      case Kind::Union: set_operation(node.get<Kind::Union>()); break;
+      case Kind::Intersect: set_operation(node.get<Kind::Intersect>()); break;
+      case Kind::Except: set_operation(node.get<Kind::Except>()); break;
+      case Kind::Subquery: sort_list(node.get<Kind::Subquery>().order_by, false, reads.literal_sort_keys_refused); break;
+      default:
+        if (std::vector<Ordered>* list = aggregate_sort_list(node)) {
+          const std::size_t before = list->size();
+          std::erase_if(*list, [](const Ordered& item) { return is_constant_key(item.this_); });
+          any = any || list->size() != before;
+          if (list->empty() && node.is(Kind::GroupConcat)) node.get<Kind::GroupConcat>().order_by.reset();
+          if (list->empty() && node.is(Kind::StringAgg)) node.get<Kind::StringAgg>().order_by.reset();
+        }
+        break;
     }
     return any ? rewritten(std::move(node)) : unchanged(std::move(node));
   };
-  return rewrite_walk(
-      std::move(statement),
-      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery}, rule), changed);
+  return rewrite_walk(std::move(statement),
+                      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
+                                 Kind::GroupConcat, Kind::StringAgg, Kind::ArrayAgg},
+                                rule),
+                      changed);
 }
 
 }  // namespace vernatic::dialects
