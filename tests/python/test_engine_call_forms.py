@@ -9,6 +9,8 @@ import datetime
 
 import math
 
+import re
+
 import pytest
 
 import quorlane_core as q
@@ -806,6 +808,12 @@ TRINO_EXACT_QUOTIENTS_BY_ZERO = [
     ("SELECT mod(7, 0)", "a remainder", None),
     ("SELECT CASE WHEN 1 = 0 THEN 1 / 0 ELSE 2 END", None, [(2,)]),
     ("SELECT NULL / 0", None, [(None,)]),
+    # A simple CASE reaches no branch whose WHEN value the text shows apart from its operand, and none after one
+    # it shows equal.
+    ("SELECT CASE 1 WHEN 2 THEN 7 % 0 ELSE 3 END", None, [(3,)]),
+    ("SELECT CASE 1 WHEN 1 THEN 3 WHEN 2 THEN 1 / 0 ELSE mod(7, 0) END", None, [(3,)]),
+    ("SELECT CASE 2 WHEN 2 THEN 7 % 0 ELSE 3 END", "a remainder", None),
+    ("SELECT CASE 1 WHEN 2 THEN 3 ELSE 1 / 0 END", "a division", None),
 ]
 
 
@@ -825,6 +833,32 @@ def test_a_trino_exact_quotient_by_zero_fails_or_is_refused(engine_servers, sql,
     else:
         words = f"{refused} by zero that fails in the source"
         assert result == {**result, "success": False, "error": f"Unsupported: {words} is not supported in {target}"}
+
+
+# Trino's try() gives NULL where its argument fails, so a quotient by zero under it fails in no row; a double's is an
+# infinity there, which try() keeps. Values by hand from Trino's documentation (no engine here runs it). DuckDB has
+# the call; the other engines lack it and refuse it by name.
+TRINO_TRIED_QUOTIENTS = [
+    ("SELECT try(1 / 0)", [(None,)]),
+    ("SELECT coalesce(try(7 % 0), -1), try(mod(7, 0)) IS NULL", [(-1, True)]),
+    ("SELECT try(2.5 / 0), try(10 / 4)", [(None, 2)]),
+    ("SELECT try(1e0 / 0) > 1e308", [(True,)]),
+]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}") for s, w in TRINO_TRIED_QUOTIENTS
+    for src in ("trino", "presto", "athena") for t in ENGINES])
+def test_a_trino_quotient_by_zero_under_try_gives_null(engine_servers, sql, want, source, target):
+    result = q.transpile(sql, source, target)
+    if target != "duckdb":
+        # Refused by name: the call, or (into MariaDB) the infinity it cannot write.
+        assert not result["success"] and re.fullmatch(
+            r"Unsupported: (TRY|a division by zero giving an infinity) is not supported in \w+", result["error"]), result
+        return
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 # Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a
