@@ -470,6 +470,16 @@ CLICKHOUSE_ZERO_QUOTIENT_TESTS = [
     ("2 < a / b", [3]),
     ("-1 >= a / b", [5]),
     ("NOT (a / b <= 1.5)", [2, 3, 4]),
+    # Arithmetic by written numbers around the quotient: a sum keeps an infinity, a negative factor or a subtraction
+    # from a number swaps its sign, a zero factor makes it NaN.
+    ("a / b + 0 > 1", [1, 3, 4]),
+    ("a / b * 2 > 3.5", [3, 4]),
+    ("-(a / b) < -1", [1, 3, 4]),
+    ("1 - a / b > 0", [5]),
+    ("a / b * -1 >= 1.5", [5]),
+    ("a / b * 0 = 0", [1, 4]),
+    ("a / b / 4 + 1 IN (2, 1.375)", [1]),
+    ("a / b - 1 NOT IN (0.5)", [2, 3, 4, 5]),
 ]
 
 
@@ -481,6 +491,19 @@ def test_a_clickhouse_test_of_a_quotient_by_a_zero_column_answers_as_clickhouse(
     assert result["success"], result
     got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
     assert [r[0] for r in got] == ids, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}"
+
+
+# DuckDB's quotient by zero is an infinity or NaN too, but its NaN is the greatest number and equals itself; the ids
+# come from DuckDB itself.
+@pytest.mark.parametrize("condition, target", [
+    pytest.param(c, t, id=f"{c}->{t}") for c, _ in CLICKHOUSE_ZERO_QUOTIENT_TESTS for t in ENGINES if t != "duckdb"])
+def test_a_duckdb_test_of_a_quotient_by_a_zero_column_answers_as_duckdb(engine_servers, condition, target):
+    sql = f"SELECT id FROM {ZERO_QUOTIENT_ROWS} WHERE {condition} ORDER BY id"
+    want = engine_servers.get("duckdb").database("call_forms").run(sql)
+    result = q.transpile(sql, "duckdb", target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert [r[0] for r in got] == [r[0] for r in want], f"{condition} -> {result['transpiled_sql'][0]}: {got!r}"
 
 
 # ClickHouse sorts NaN after every number either way, before NULL (after it with NULLS FIRST); PostgreSQL and DuckDB
