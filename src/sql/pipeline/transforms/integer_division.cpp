@@ -746,11 +746,13 @@ Held held_child(const Expression& e, DialectType d) {
 
 // The values a choice gives one of (a CASE's results, COALESCE's arguments): a fraction where one
 // keeps a fraction, whole where each is; a dialect that types each row by the value chosen is
-// whole or a fraction only where every choice is.
+// whole or a fraction only where every choice is (a zero, whose quotient is zero in either type,
+// aside).
 Held held_choice(const std::vector<const Expression*>& values, DialectType d, bool row_by_row) {
   bool any = false, whole = false, fraction = false, unknown = false;
   for (const Expression* v : values) {
     if (v->is(Kind::Null)) continue;
+    if (const std::optional<double> n = normalise::shown_number(*v); row_by_row && n && *n == 0) continue;
     any = true;
     const Held h = held_child(*v, d);
     whole |= h == Held::Whole;
