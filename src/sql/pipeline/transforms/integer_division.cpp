@@ -835,7 +835,10 @@ Held held_in(const Expression& e, DialectType d) {
 void retype_operand(Expression& e) {
   for (Kind k : {Kind::Paren, Kind::Neg, Kind::Add, Kind::Sub, Kind::Mul})
     if (e.is(k)) return for_each_child(e, [](Expression& child) { maybe_grow([&] { retype_operand(child); }); });
-  if (!typed_call(e) && !chosen_values(e)) return;
+  // A source's DECIMAL cast that keeps an integer whole (SQLite's affinity) is typed like a call.
+  const Cast* decimal = e.get_if<Kind::Cast>();
+  decimal = decimal && decimal->to.is<DataType::Decimal>() ? decimal : nullptr;
+  if (!typed_call(e) && !chosen_values(e) && !decimal) return;
   const Held source = held_in(e, typed_source);
   const Held target = held_in(e, typed_target);
   if (source == target || source == Held::Unknown) return;
