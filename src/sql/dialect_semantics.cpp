@@ -76,6 +76,8 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::upsert_reads_value_before_cast, true, {D::DuckDB}}});
   // SQLite's DECIMAL is an affinity, which keeps a whole number whole.
   apply<bool>(s, d, {{&S::decimal_cast_keeps_integers, true, {D::SQLite}}});
+  // SQLite types values, not columns: COALESCE(FLOOR(a), 0.5) is an integer where a is one (the engine runs).
+  apply<bool>(s, d, {{&S::choice_keeps_chosen_type, true, {D::SQLite}}});
   apply<bool>(s, d, {{&S::decimal_size_ignored, true, {D::SQLite}}});
   // A number with an exponent (the engine dialects run: PostgreSQL reads 2.5e0 as numeric, MariaDB,
   // SQLite and DuckDB as a double; the others as documented: SQL Server's is a float).

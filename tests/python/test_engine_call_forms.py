@@ -9,6 +9,8 @@ import datetime
 
 import math
 
+import re
+
 import pytest
 
 import quorlane_core as q
@@ -468,6 +470,16 @@ CLICKHOUSE_ZERO_QUOTIENT_TESTS = [
     ("2 < a / b", [3]),
     ("-1 >= a / b", [5]),
     ("NOT (a / b <= 1.5)", [2, 3, 4]),
+    # Arithmetic by written numbers around the quotient: a sum keeps an infinity, a negative factor or a subtraction
+    # from a number swaps its sign, a zero factor makes it NaN.
+    ("a / b + 0 > 1", [1, 3, 4]),
+    ("a / b * 2 > 3.5", [3, 4]),
+    ("-(a / b) < -1", [1, 3, 4]),
+    ("1 - a / b > 0", [5]),
+    ("a / b * -1 >= 1.5", [5]),
+    ("a / b * 0 = 0", [1, 4]),
+    ("a / b / 4 + 1 IN (2, 1.375)", [1]),
+    ("a / b - 1 NOT IN (0.5)", [2, 3, 4, 5]),
 ]
 
 
@@ -479,6 +491,19 @@ def test_a_clickhouse_test_of_a_quotient_by_a_zero_column_answers_as_clickhouse(
     assert result["success"], result
     got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
     assert [r[0] for r in got] == ids, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}"
+
+
+# DuckDB's quotient by zero is an infinity or NaN too, but its NaN is the greatest number and equals itself; the ids
+# come from DuckDB itself.
+@pytest.mark.parametrize("condition, target", [
+    pytest.param(c, t, id=f"{c}->{t}") for c, _ in CLICKHOUSE_ZERO_QUOTIENT_TESTS for t in ENGINES if t != "duckdb"])
+def test_a_duckdb_test_of_a_quotient_by_a_zero_column_answers_as_duckdb(engine_servers, condition, target):
+    sql = f"SELECT id FROM {ZERO_QUOTIENT_ROWS} WHERE {condition} ORDER BY id"
+    want = engine_servers.get("duckdb").database("call_forms").run(sql)
+    result = q.transpile(sql, "duckdb", target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert [r[0] for r in got] == [r[0] for r in want], f"{condition} -> {result['transpiled_sql'][0]}: {got!r}"
 
 
 # ClickHouse sorts NaN after every number either way, before NULL (after it with NULLS FIRST); PostgreSQL and DuckDB
@@ -806,6 +831,12 @@ TRINO_EXACT_QUOTIENTS_BY_ZERO = [
     ("SELECT mod(7, 0)", "a remainder", None),
     ("SELECT CASE WHEN 1 = 0 THEN 1 / 0 ELSE 2 END", None, [(2,)]),
     ("SELECT NULL / 0", None, [(None,)]),
+    # A simple CASE reaches no branch whose WHEN value the text shows apart from its operand, and none after one
+    # it shows equal.
+    ("SELECT CASE 1 WHEN 2 THEN 7 % 0 ELSE 3 END", None, [(3,)]),
+    ("SELECT CASE 1 WHEN 1 THEN 3 WHEN 2 THEN 1 / 0 ELSE mod(7, 0) END", None, [(3,)]),
+    ("SELECT CASE 2 WHEN 2 THEN 7 % 0 ELSE 3 END", "a remainder", None),
+    ("SELECT CASE 1 WHEN 2 THEN 3 ELSE 1 / 0 END", "a division", None),
 ]
 
 
@@ -825,6 +856,32 @@ def test_a_trino_exact_quotient_by_zero_fails_or_is_refused(engine_servers, sql,
     else:
         words = f"{refused} by zero that fails in the source"
         assert result == {**result, "success": False, "error": f"Unsupported: {words} is not supported in {target}"}
+
+
+# Trino's try() gives NULL where its argument fails, so a quotient by zero under it fails in no row; a double's is an
+# infinity there, which try() keeps. Values by hand from Trino's documentation (no engine here runs it). DuckDB has
+# the call; the other engines lack it and refuse it by name.
+TRINO_TRIED_QUOTIENTS = [
+    ("SELECT try(1 / 0)", [(None,)]),
+    ("SELECT coalesce(try(7 % 0), -1), try(mod(7, 0)) IS NULL", [(-1, True)]),
+    ("SELECT try(2.5 / 0), try(10 / 4)", [(None, 2)]),
+    ("SELECT try(1e0 / 0) > 1e308", [(True,)]),
+]
+
+
+@pytest.mark.parametrize("sql, want, source, target", [
+    pytest.param(s, w, src, t, id=f"{s}:{src}->{t}") for s, w in TRINO_TRIED_QUOTIENTS
+    for src in ("trino", "presto", "athena") for t in ENGINES])
+def test_a_trino_quotient_by_zero_under_try_gives_null(engine_servers, sql, want, source, target):
+    result = q.transpile(sql, source, target)
+    if target != "duckdb":
+        # Refused by name: the call, or (into MariaDB) the infinity it cannot write.
+        assert not result["success"] and re.fullmatch(
+            r"Unsupported: (TRY|a division by zero giving an infinity) is not supported in \w+", result["error"]), result
+        return
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
 
 
 # Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a

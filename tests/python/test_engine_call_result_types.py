@@ -146,3 +146,49 @@ def test_a_quotient_of_a_call_of_undeclared_columns_keeps_the_sources_type(loade
     result = q.transpile(_statement(name), DIALECT.get(source, source), DIALECT.get(target, target))
     assert result["success"], result
     _check(expected, result["transpiled_sql"][0], loaded[target])
+
+
+# The forms that give one of their arguments' values, each around every call of the table: the quotient of the form
+# has the type the call gives it in the source (a choice of a double and an integer is a double in PostgreSQL,
+# MariaDB and DuckDB; SQLite types the chosen value). Spelled per source where a dialect lacks a form.
+WRAPPERS = ("ABS({})", "COALESCE({}, 0)", "NULLIF({}, 0)", "CASE WHEN a > 0 THEN {} ELSE 0 END",
+            {"sqlite": "MAX({}, 0)", None: "GREATEST({}, 0)"}, {"sqlite": "MIN({}, 1)", None: "LEAST({}, 1)"},
+            "-ABS({}) * 3")
+
+
+def _wrapped_statement(name, source):
+    items = []
+    for wrapper in WRAPPERS:
+        form = wrapper if isinstance(wrapper, str) else wrapper.get(source, wrapper[None])
+        items.append(form.format(call(name)) + " / 2")
+    return f"SELECT id, {', '.join(items)} FROM n ORDER BY id"
+
+
+def _wrapped_pairs():
+    for name in sorted(RESULTS):
+        for source in TRUNCATING:
+            if not _has(name, source):
+                continue
+            for target in ENGINES:
+                if target != source:
+                    yield pytest.param(name, source, target, id=f"{name}:{source}->{target}")
+
+
+@pytest.mark.parametrize("name, source, target", list(_wrapped_pairs()))
+def test_a_quotient_of_a_form_around_a_typed_call_keeps_the_sources_type(loaded, scratch_engine, name, source,
+                                                                          target):
+    statement = _wrapped_statement(name, source)
+    expected = loaded[source].run(statement)
+    result = q.transpile(f"{CREATE}; {statement}", DIALECT.get(source, source), DIALECT.get(target, target))
+    if not result["success"]:
+        # Only a call the target lacks may be refused, by its name, or a pick between a whole value and a fraction
+        # that SQLite types by the value picked (MIN(SQRT(a), 1) / 2 is 0 where the pick is 1, 0.5 elsewhere).
+        lacks = not _has(name, target) and name.upper() in result["error"].upper()
+        picks = source == "sqlite" and "choice between whole and fractional values" in result["error"]
+        assert lacks or picks, result
+        return
+    *create, written = result["transpiled_sql"]
+    db = scratch_engine(target, "call_result_types_wrapped")
+    db.script(";\n".join(create))
+    db.script(ROWS)
+    _check(expected, written, db)

@@ -42,6 +42,7 @@ SHAPES = [
     ("least-over-nullif", {"sqlite": "MIN(a, b) / NULLIF(2, 0)", "": "LEAST(a, b) / NULLIF(2, 0)"}, False),
     ("greatest", {"sqlite": "MAX(a, b) / 3", "": "GREATEST(a, b) / 3"}, False),
     ("integer-cast", {"mysql": "CAST(a AS SIGNED) / 2", "": "CAST(a AS INTEGER) / 2"}, False),
+    ("decimal-cast", "CAST(a AS DECIMAL(10, 2)) / 4", False),
     ("abs", "ABS(a) / 2", False),
     ("length", {"tsql": "LEN(s) / 2", "": "LENGTH(s) / 2"}, False),
     ("scalar-subquery", "(SELECT MAX(a) FROM n) / 2 + 0 * id", False),
@@ -79,6 +80,10 @@ def loaded(engine_servers):
     return databases
 
 
+# A SQLite DECIMAL cast of a whole value stays whole (its affinity), so its quotient truncates there.
+WHOLE_BY_AFFINITY = {"decimal-cast"}
+
+
 def _pairs(declared):
     for name, shape, aggregates in ALL_SHAPES:
         for source in ENGINES:
@@ -89,6 +94,9 @@ def _pairs(declared):
                 if not declared and source in TRUNCATING and target not in TRUNCATING and name in UNTYPED_COLUMNS:
                     marks = pytest.mark.xfail(strict=True, reason="waits on column types: without a schema a "
                                               "truncating source's column quotient keeps the target's /")
+                if not declared and source == "sqlite" and name in WHOLE_BY_AFFINITY:
+                    marks = pytest.mark.xfail(strict=True, reason="waits on column types: SQLite's DECIMAL keeps "
+                                              "a whole column whole, which only the column's type shows")
                 yield pytest.param(name, shape, aggregates, source, target, marks=marks,
                                    id=f"{name}:{source}->{target}")
 

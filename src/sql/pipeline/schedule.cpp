@@ -146,8 +146,6 @@ constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
 bool wide_sums_differ(T s, T t) { return sums_wide_exactly(s) != sums_wide_exactly(t); }
 bool divides_by_zero_to_infinity(T d) { return dialect_semantics(d).division_by_zero == DivisionByZero::Infinite; }
-// A quotient by zero is an infinity or a NaN that compares false with everything (true by <>).
-bool unordered_quotients_by_zero(T d) { return divides_by_zero_to_infinity(d) && dialect_semantics(d).nan_compares_unordered; }
 // The result table types the calls of both dialects.
 bool call_results_typed(T s, T t) {
   return s != t && function_vocabulary::types_results(s) && function_vocabulary::types_results(t);

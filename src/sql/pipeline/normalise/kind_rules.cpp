@@ -5558,7 +5558,13 @@ bool divides_by_shown_zero(const Expression& e) {
   });
 }
 
-Result<Expression> unreached_zero_divisions(Expression node, DialectType target) {
+std::optional<Kind> fails_by_zero_in_source(const Expression& n, DialectType source);
+
+// The calls that give NULL where their argument fails (Trino's and DuckDB's TRY): a division the
+// source fails by zero under one is NULL there, as the NULLIF guard gives it in every target.
+constexpr std::string_view kNullOnErrorCalls[] = {"TRY"};
+
+Result<Expression> unreached_zero_divisions(Expression node, DialectType source, DialectType target) {
   if (const Function* f = node.get_if<Kind::Function>();
       f && std::any_of(std::begin(kErrorCatchingCalls), std::end(kErrorCatchingCalls),
                        [f](std::string_view n) { return iequals(f->name, n); }) &&
@@ -5571,7 +5577,29 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType target)
     if (!r) failed = std::move(r).error();
     else e = std::move(*r);
   };
-  if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
+  if (const Function* f = node.get_if<Kind::Function>();
+      f && f->args.size() == 1 && std::any_of(std::begin(kNullOnErrorCalls), std::end(kNullOnErrorCalls),
+                                              [f](std::string_view n) { return iequals(f->name, n); })) {
+    return rewrite_walk(std::move(node), [source](Expression n) -> Result<Expression> {
+      if (fails_by_zero_in_source(n, source))
+        if (Expression* divisor = divisor_of(n)) *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));
+      return n;
+    });
+  }
+  if (Case* c = node.get_if<Kind::Case>(); c && c->operand) {
+    // A simple CASE reaches a branch whose value the text shows apart from the operand's by none
+    // of its rows, and none after one whose value the text shows equal.
+    const std::optional<double> operand = shown_number(*c->operand);
+    const bool never = shown_null(*c->operand);
+    bool past_equal = false;
+    for (auto& [value, result] : c->whens) {
+      if (past_equal) unreached(value);
+      const std::optional<double> when = shown_number(value);
+      if (past_equal || never || (operand && when && *operand != *when) || shown_null(value)) unreached(result);
+      else if (operand && when && *operand == *when) past_equal = true;
+    }
+    if (past_equal && c->else_) unreached(*c->else_);
+  } else if (Case* c = node.get_if<Kind::Case>(); c && !c->operand) {
     bool past_true = false;
     for (auto& [condition, value] : c->whens) {
       if (past_true) unreached(condition);
@@ -5608,6 +5636,29 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType target)
   if (failed) return unexpected(std::move(*failed));
   return node;
 }
+
+// Whether the source fails a division node by a zero the text shows, and as what (a division, a
+// remainder or a whole quotient).
+std::optional<Kind> fails_by_zero_in_source(const Expression& n, DialectType source) {
+  const DialectSemantics& from = dialect_semantics(source);
+  const auto [as, divisor] = division_of(n, source);
+  if (!divisor || !shown_zero(*divisor)) return std::nullopt;
+  const Expression* dividend = nullptr;
+  if (const BinaryOp* b = n.get_as<BinaryOp>()) dividend = &b->left;
+  else if (const BinaryFunc* f = n.get_as<BinaryFunc>()) dividend = &f->this_;
+  else if (const Function* f = n.get_if<Kind::Function>()) dividend = &f->args[0];
+  if (dividend && shown_null(*dividend)) return std::nullopt;
+  // Where only the doubles divide by zero to an infinity, a number the text shows to be of none
+  // fails; a column of unknown type may be a double.
+  const bool fails_unless_doubles = from.double_quotient_by_zero_infinite && dividend && shown_number(*dividend) &&
+                                    !shown_double(*dividend) && !shown_double(*divisor);
+  if (!fails_unless_doubles) {
+    if (as == Kind::Div && !from.zero_divisor_raises_always) return std::nullopt;
+    if (as != Kind::Div && !from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails) return std::nullopt;
+  }
+  return as;
+}
+
 }  // namespace
 
 // A division the source fails by a zero the text shows on a row that reaches it (the unreached
@@ -5622,23 +5673,8 @@ std::optional<Error> reached_zero_division(const Expression& statement, DialectT
     return std::nullopt;
   std::optional<Kind> found;
   (void)xform::any_node_where(statement, [&](const Expression& n) {
-    const auto [as, divisor] = division_of(n, source);
-    if (!divisor || !shown_zero(*divisor)) return false;
-    const Expression* dividend = nullptr;
-    if (const BinaryOp* b = n.get_as<BinaryOp>()) dividend = &b->left;
-    else if (const BinaryFunc* f = n.get_as<BinaryFunc>()) dividend = &f->this_;
-    else if (const Function* f = n.get_if<Kind::Function>()) dividend = &f->args[0];
-    if (dividend && shown_null(*dividend)) return false;
-    // Where only the doubles divide by zero to an infinity, a number the text shows to be of none
-    // fails; a column of unknown type may be a double.
-    const bool fails_unless_doubles = from.double_quotient_by_zero_infinite && dividend &&
-                                      shown_number(*dividend) && !shown_double(*dividend) && !shown_double(*divisor);
-    if (!fails_unless_doubles) {
-      if (as == Kind::Div && !from.zero_divisor_raises_always) return false;
-      if (as != Kind::Div && !from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails) return false;
-    }
-    found = as;
-    return true;
+    found = fails_by_zero_in_source(n, source);
+    return found.has_value();
   });
   if (!found) return std::nullopt;
   return Error::unsupported(*found == Kind::Div      ? "a division by zero that fails in the source"
@@ -5648,8 +5684,8 @@ std::optional<Error> reached_zero_division(const Expression& statement, DialectT
 }
 
 Result<Expression> walk_unreached_zero_divisions(Expression statement, DialectType source, DialectType target) {
-  Result<Expression> out = rewrite_walk(std::move(statement), [target](Expression node) {
-    return unreached_zero_divisions(std::move(node), target);
+  Result<Expression> out = rewrite_walk(std::move(statement), [source, target](Expression node) {
+    return unreached_zero_divisions(std::move(node), source, target);
   });
   if (!out) return out;
   if (std::optional<Error> e = reached_zero_division(*out, source, target)) return unexpected(std::move(*e));

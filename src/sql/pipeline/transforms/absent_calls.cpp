@@ -1473,7 +1473,54 @@ struct SpecialAnswers {
   bool plus, minus, nan;
 };
 
-std::optional<std::pair<const BinaryOp*, SpecialAnswers>> quotient_test(const Expression& node) {
+// What arithmetic by written numbers makes of an infinity or NaN: a sum keeps it, a product or
+// quotient by a negative number swaps the infinities, a product by zero makes each NaN.
+enum class Special { Plus, Minus, NaN };
+struct SpecialMap {
+  Special plus = Special::Plus, minus = Special::Minus, nan = Special::NaN;
+  void swap_signs() { std::swap(plus, minus); }
+  void all_nan() { plus = minus = nan = Special::NaN; }
+};
+
+// The quotient a test's side computes by arithmetic with written numbers (a / b + 1, -(a / b),
+// 2 * (a / b), a / b / 4), and what that arithmetic makes of the quotient's infinities and NaN.
+const BinaryOp* quotient_through_arithmetic(const Expression& e, SpecialMap& map, int depth = 0) {
+  if (depth > 16) return nullptr;
+  if (const BinaryOp* q = unshown_quotient(e)) return q;
+  const Expression& x = without_parens(e);
+  if (const UnaryOp* neg = x.get_if<Kind::Neg>()) {
+    const BinaryOp* q = quotient_through_arithmetic(neg->this_, map, depth + 1);
+    map.swap_signs();
+    return q;
+  }
+  const BinaryOp* op = x.get_as<BinaryOp>();
+  if (!op) return nullptr;
+  const bool left_number = written_number(op->left), right_number = written_number(op->right);
+  if (left_number == right_number) return nullptr;
+  const Expression& inner = left_number ? op->right : op->left;
+  const std::optional<double> k = normalise::shown_number(left_number ? op->left : op->right);
+  if (x.is(Kind::Add) || (x.is(Kind::Sub) && right_number)) return quotient_through_arithmetic(inner, map, depth + 1);
+  const BinaryOp* q = nullptr;
+  if (x.is(Kind::Sub)) {
+    q = quotient_through_arithmetic(inner, map, depth + 1);
+    map.swap_signs();
+  } else if (k && (x.is(Kind::Mul) || (x.is(Kind::Div) && right_number && *k != 0))) {
+    q = quotient_through_arithmetic(inner, map, depth + 1);
+    if (*k == 0) map.all_nan();
+    else if (*k < 0) map.swap_signs();
+  }
+  return q;
+}
+
+// The answers of a test of the side, read for the quotient inside it.
+SpecialAnswers through(const SpecialMap& map, SpecialAnswers side) {
+  const auto at = [&side](Special s) { return s == Special::Plus ? side.plus : s == Special::Minus ? side.minus : side.nan; };
+  return {at(map.plus), at(map.minus), at(map.nan)};
+}
+
+// A source whose NaN is ordered sorts it above every number and has it equal itself: against a
+// written number it answers as +inf does.
+std::optional<std::pair<const BinaryOp*, SpecialAnswers>> quotient_test(const Expression& node, bool nan_ordered) {
   // (kind, answers with the quotient on the left, answers with it on the right)
   static constexpr struct {
     Kind kind;
@@ -1487,20 +1534,25 @@ std::optional<std::pair<const BinaryOp*, SpecialAnswers>> quotient_test(const Ex
   for (const auto& c : kComparisons) {
     if (!node.is(c.kind)) continue;
     const BinaryOp& b = *node.get_as<BinaryOp>();
-    if (const BinaryOp* q = unshown_quotient(b.left); q && written_number(b.right)) return std::pair{q, c.left};
-    if (const BinaryOp* q = unshown_quotient(b.right); q && written_number(b.left)) return std::pair{q, c.right};
+    const auto read = [nan_ordered](SpecialAnswers a) { return nan_ordered ? SpecialAnswers{a.plus, a.minus, a.plus} : a; };
+    SpecialMap map;
+    if (written_number(b.right))
+      if (const BinaryOp* q = quotient_through_arithmetic(b.left, map)) return std::pair{q, through(map, read(c.left))};
+    if (written_number(b.left))
+      if (const BinaryOp* q = quotient_through_arithmetic(b.right, map)) return std::pair{q, through(map, read(c.right))};
     return std::nullopt;
   }
   const auto flipped = [](bool no) { return SpecialAnswers{no, no, no}; };
+  SpecialMap map;
   if (const In* in = node.get_if<Kind::In>()) {
-    const BinaryOp* q = unshown_quotient(in->this_);
+    const BinaryOp* q = quotient_through_arithmetic(in->this_, map);
     if (!q || in->query || in->unnest || in->expressions.empty() ||
         !std::ranges::all_of(in->expressions, written_number))
       return std::nullopt;
     return std::pair{q, flipped(in->not_)};
   }
   if (const Between* b = node.get_if<Kind::Between>()) {
-    const BinaryOp* q = unshown_quotient(b->this_);
+    const BinaryOp* q = quotient_through_arithmetic(b->this_, map);
     if (!q || !written_number(b->low) || !written_number(b->high)) return std::nullopt;
     return std::pair{q, flipped(b->not_)};
   }
@@ -1510,8 +1562,8 @@ std::optional<std::pair<const BinaryOp*, SpecialAnswers>> quotient_test(const Ex
 // A test of a quotient by a column from a source whose quotient by zero is an infinity or NaN, into
 // a target whose is NULL: the rows of a zero divisor take the source's answer (NOT IN, <> and NOT
 // BETWEEN hold of every infinity and NaN where the target's NULL holds of none).
-Expression zero_quotient_test(Expression node) {
-  const auto test = quotient_test(node);
+Expression zero_quotient_test(Expression node, bool nan_ordered) {
+  const auto test = quotient_test(node, nan_ordered);
   if (!test) return node;
   const BinaryOp* q = test->first;
   const SpecialAnswers answers = test->second;
@@ -1531,8 +1583,10 @@ Expression zero_quotient_test(Expression node) {
 
 }  // namespace
 
-Result<Expression> walk_zero_quotient_tests(Expression statement) {
-  return rewrite_walk(std::move(statement), [](Expression node) { return zero_quotient_test(std::move(node)); });
+Result<Expression> walk_zero_quotient_tests(Expression statement, DialectType source) {
+  const bool nan_ordered = !dialect_semantics(source).nan_compares_unordered;
+  return rewrite_walk(std::move(statement),
+                      [nan_ordered](Expression node) { return zero_quotient_test(std::move(node), nan_ordered); });
 }
 
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {

@@ -27,9 +27,9 @@ Result<Expression> walk_remainder_forms(Expression statement, DialectType source
 // a target whose NaN equals itself and is above every number; before the math calls take their forms.
 Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target);
 // From a source whose quotient by zero is an infinity or NaN into one whose is NULL: a comparison,
-// IN list or BETWEEN of a quotient by a column against written numbers, with the source's answer
-// on the rows whose divisor is zero.
-Result<Expression> walk_zero_quotient_tests(Expression statement);
+// IN list or BETWEEN of a quotient by a column (or of arithmetic by written numbers around one)
+// against written numbers, with the source's answer on the rows whose divisor is zero.
+Result<Expression> walk_zero_quotient_tests(Expression statement, DialectType source);
 
 // A source's CAST to a sized integer type whose conversion call has a form for the target, as that
 // call (CAST(x AS UInt8) as toUInt8(x)); before the readers' type rules take the type's width away.

@@ -14,6 +14,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
@@ -733,31 +734,193 @@ namespace {
 thread_local DialectType typed_source = DialectType::Generic;
 thread_local DialectType typed_target = DialectType::Generic;
 
-// A call on the way to a quotient's type whose result the two dialects type apart is cast to the
-// source's: whole where the source's is (its arguments shown whole), which the target's integer
-// division needs as well; a double where the source's keeps a fraction and the target's `/` may
-// cut one. Either cast keeps the call's value.
+// What a value is in one dialect's reading: a whole number, a number that keeps a fraction, or
+// what the text does not show.
+enum class Held { Whole, Fraction, Unknown };
+
+Held held_in(const Expression& e, DialectType d);
+
+Held held_child(const Expression& e, DialectType d) {
+  return maybe_grow([&] { return held_in(e, d); });
+}
+
+// The values a choice gives one of (a CASE's results, COALESCE's arguments): a fraction where one
+// keeps a fraction, whole where each is; a dialect that types each row by the value chosen is
+// whole or a fraction only where every choice is (a zero, whose quotient is zero in either type,
+// aside).
+Held held_choice(const std::vector<const Expression*>& values, DialectType d, bool row_by_row) {
+  bool any = false, whole = false, fraction = false, unknown = false;
+  for (const Expression* v : values) {
+    if (v->is(Kind::Null)) continue;
+    if (const std::optional<double> n = normalise::shown_number(*v); row_by_row && n && *n == 0) continue;
+    any = true;
+    const Held h = held_child(*v, d);
+    whole |= h == Held::Whole;
+    fraction |= h == Held::Fraction;
+    unknown |= h == Held::Unknown;
+  }
+  if (!any) return Held::Unknown;
+  if (row_by_row) return unknown || (whole && fraction) ? Held::Unknown : whole ? Held::Whole : Held::Fraction;
+  if (fraction) return Held::Fraction;
+  return unknown ? Held::Unknown : Held::Whole;
+}
+
+// The values a choice or a call typed as its arguments gives one of, where e is one.
+std::optional<std::vector<const Expression*>> chosen_values(const Expression& e) {
+  std::vector<const Expression*> values;
+  if (const Case* c = e.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : c->whens) values.push_back(&then);
+    if (c->else_) values.push_back(&*c->else_);
+    return values;
+  }
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least}) {
+    if (!e.is(k)) continue;
+    for (const Expression& v : e.get_as<VarArgFunc>()->expressions) values.push_back(&v);
+    return values;
+  }
+  if (e.is(Kind::Nvl) || e.is(Kind::IfNull)) {
+    const BinaryFunc& n = *e.get_as<BinaryFunc>();
+    return std::vector<const Expression*>{&n.this_, &n.expression};
+  }
+  if (const BinaryFunc* n = e.get_if<Kind::NullIf>()) return std::vector<const Expression*>{&n->this_};
+  if (e.is(Kind::Min) || e.is(Kind::Max)) return std::vector<const Expression*>{argument_of(e)};
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
+    if (normalise::iequals(f->name, "nullif")) return std::vector<const Expression*>{&f->args.front()};
+    for (std::string_view name : {"coalesce", "nvl", "ifnull", "greatest", "least", "min", "max"}) {
+      if (!normalise::iequals(f->name, name)) continue;
+      for (const Expression& v : f->args) values.push_back(&v);
+      return values;
+    }
+  }
+  return std::nullopt;
+}
+
+Held held_in(const Expression& e, DialectType d) {
+  if (const Paren* p = e.get_if<Kind::Paren>()) return held_child(p->this_, d);
+  if (const UnaryOp* u = e.get_if<Kind::Neg>()) return held_child(u->this_, d);
+  if (const WindowFunction* w = e.get_if<Kind::WindowFunction>()) return held_child(w->this_, d);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!e.is(k)) continue;
+    const BinaryOp& op = *e.get_as<BinaryOp>();
+    return held_choice({&op.left, &op.right}, d, false);
+  }
+  if (const std::optional<TypedCall> call = typed_call(e)) {
+    using function_vocabulary::ResultType;
+    switch (function_vocabulary::result_type(d, call->name)) {
+      case ResultType::Unstated: break;
+      case ResultType::None: return Held::Unknown;
+      case ResultType::Whole: return Held::Whole;
+      case ResultType::Exact:
+      case ResultType::Double: return Held::Fraction;
+      case ResultType::First: return held_child(*call->args.front(), d);
+      case ResultType::All: return held_choice(call->args, d, false);
+    }
+  }
+  if (const std::optional<std::vector<const Expression*>> values = chosen_values(e)) {
+    const bool per_row = dialect_semantics(d).choice_keeps_chosen_type && !e.is(Kind::Min) && !e.is(Kind::Max);
+    return held_choice(*values, d, per_row);
+  }
+  if (const CompactText* n = normalise::number_text(e))
+    return n->find_first_of(".eE") == std::string::npos ? Held::Whole : Held::Fraction;
+  const std::optional<DialectType> outer = std::exchange(call_reading, d);
+  const bool whole = known_integer_child(e);
+  call_reading = outer;
+  return whole ? Held::Whole : Held::Unknown;
+}
+
+// A call on the way to a quotient's type whose result the two dialects type apart, or a choice
+// among such calls, is cast to the source's type: whole where the source's is (its arguments
+// shown whole), which the target's integer division needs as well; a double where the source's
+// keeps a fraction and the target's `/` may cut one. Either cast keeps the value.
 void retype_operand(Expression& e) {
   for (Kind k : {Kind::Paren, Kind::Neg, Kind::Add, Kind::Sub, Kind::Mul})
     if (e.is(k)) return for_each_child(e, [](Expression& child) { maybe_grow([&] { retype_operand(child); }); });
-  const std::optional<TypedCall> call = typed_call(e);
-  if (!call) return;
-  using function_vocabulary::ResultType;
-  const auto fraction = [](ResultType t) { return t == ResultType::Exact || t == ResultType::Double; };
-  const ResultType target = function_vocabulary::result_type(typed_target, call->name);
-  if (target == ResultType::Unstated || target == ResultType::None) return;
-  if (fraction(function_vocabulary::result_type(typed_source, call->name))) {
-    if (!fraction(target) && dialect_semantics(typed_target).integer_division == IntegerDivision::Truncating)
+  // A source's DECIMAL cast that keeps an integer whole (SQLite's affinity) is typed like a call.
+  const Cast* decimal = e.get_if<Kind::Cast>();
+  decimal = decimal && decimal->to.is<DataType::Decimal>() ? decimal : nullptr;
+  if (!typed_call(e) && !chosen_values(e) && !decimal) return;
+  const Held source = held_in(e, typed_source);
+  const Held target = held_in(e, typed_target);
+  if (source == target || source == Held::Unknown) return;
+  // A fraction in the source: cast where the target's `/` may cut it, or where the target lacks the
+  // call and writes it by another that reads whole (PostgreSQL's exact DIV as MariaDB's DIV).
+  if (source == Held::Fraction) {
+    if (target == Held::Unknown || dialect_semantics(typed_target).integer_division == IntegerDivision::Truncating)
       e = cast_node(std::move(e), DataType(DataType::Double{}));
     return;
   }
-  if (fraction(target) && table_whole(*call, typed_source).value_or(false))
-    e = cast_node(std::move(e), DataType(DataType::BigInt{}));
+  // Whole in the source, and a fraction or not known whole in the target (which may lack the call
+  // and spell it by another): the cast shows it whole to the division passes after.
+  e = cast_node(std::move(e), DataType(DataType::BigInt{}));
+}
+
+// A choice the dialect types row by row among values shown whole and values shown to keep a
+// fraction (a zero divides to zero either way, so it counts as neither).
+bool mixed_choice(const Expression& e, DialectType d) {
+  if (!dialect_semantics(d).choice_keeps_chosen_type) return false;
+  const std::optional<std::vector<const Expression*>> values = chosen_values(e);
+  if (!values) return false;
+  bool whole = false, fraction = false;
+  for (const Expression* v : *values) {
+    if (v->is(Kind::Null)) continue;
+    if (const std::optional<double> n = normalise::shown_number(*v); n && *n == 0) continue;
+    const Held h = held_child(*v, d);
+    whole |= h == Held::Whole;
+    fraction |= h == Held::Fraction;
+  }
+  return whole && fraction;
+}
+
+// Set where a quotient of a mixed choice has no form that divides each row as the source does.
+thread_local bool mixed_quotient_refused = false;
+
+Expression retyped_division(Expression node);
+
+// The quotient of a mixed choice, as the choice of each value's quotient: each then has the type
+// of the value chosen. A CASE's results, and COALESCE's or IFNULL's values (a value's quotient is
+// NULL where the value is, or where the divisor makes every one NULL). A divisor other than a
+// number or a column would be written once per value; it, and the other choices (a many-argument
+// MIN or MAX, whose pick of equal values of two types the text does not show), are refused.
+Expression divided_choice(Expression choice, const Expression& divisor) {
+  const Expression& bare = without_parens(divisor);
+  if (!normalise::number_text(bare) && !bare.is(Kind::Column)) {
+    mixed_quotient_refused = true;
+    return choice;
+  }
+  const auto divided = [&divisor](Expression& v) {
+    if (v.is(Kind::Null)) return;
+    v = maybe_grow([&] { return retyped_division(binary<Kind::Div>(std::move(v), divisor.clone())); });
+  };
+  Expression* at = &choice;
+  while (Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  if (Case* c = at->get_if<Kind::Case>()) {
+    for (auto& [when, then] : c->whens) divided(then);
+    if (c->else_) divided(*c->else_);
+    return std::move(*at);
+  }
+  if (at->is(Kind::Coalesce)) {
+    for (Expression& v : at->get_as<VarArgFunc>()->expressions) divided(v);
+    return std::move(*at);
+  }
+  if (at->is(Kind::Nvl) || at->is(Kind::IfNull)) {
+    BinaryFunc& n = *at->get_as<BinaryFunc>();
+    divided(n.this_);
+    divided(n.expression);
+    return std::move(*at);
+  }
+  if (Function* f = at->get_if<Kind::Function>();
+      f && (normalise::iequals(f->name, "coalesce") || normalise::iequals(f->name, "ifnull"))) {
+    for (Expression& v : f->args) divided(v);
+    return std::move(*at);
+  }
+  mixed_quotient_refused = true;
+  return choice;
 }
 
 Expression retyped_division(Expression node) {
   BinaryOp* op = node.get_if<Kind::Div>();
   if (!op) return node;
+  if (mixed_choice(without_parens(op->left), typed_source)) return divided_choice(std::move(op->left), op->right);
   retype_operand(op->left);
   retype_operand(op->right);
   return node;
@@ -770,8 +933,14 @@ Result<Expression> walk_call_result_types(Expression statement, DialectType sour
   const DialectType outer_source = std::exchange(typed_source, source);
   const DialectType outer_target = std::exchange(typed_target, target);
   const std::optional<DialectType> outer_reading = std::exchange(call_reading, source);
+  const bool outer_refused = std::exchange(mixed_quotient_refused, false);
   auto divided = rewrite_walk(std::move(statement), retyped_division);
   if (divided) rewrite_in_view(*divided, {Kind::Div, retyped_division, true}, created, source);
+  if (divided && mixed_quotient_refused)
+    divided = unexpected(Error::unsupported("a quotient of a choice between whole and fractional values, typed by "
+                                            "the value chosen",
+                                            dialect_name(target)));
+  mixed_quotient_refused = outer_refused;
   call_reading = outer_reading;
   typed_target = outer_target;
   typed_source = outer_source;
