@@ -10,7 +10,7 @@
 namespace vernatic::pipeline {
 namespace {
 
-enum class Role : std::uint8_t { Clause, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall };
+enum class Role : std::uint8_t { Clause, Join, JoinCondition, Neutral, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall };
 
 struct Word {
   std::string_view text;
@@ -18,16 +18,17 @@ struct Word {
   std::uint8_t precedence = 0;  // of a binary operator; higher binds tighter
 };
 
-// The words whose place in the grammar changes what the stack holds. A clause keyword closes
-// the clause before it into one entry; a set operator closes the query before it.
+// The words whose place in the grammar changes what the stack holds. Each clause of a query
+// keeps one entry until the query closes; the tables of a FROM fold into one as each is joined;
+// a set operator closes the query before it.
 constexpr std::array kWords{
     Word{"FROM", Role::Clause},      Word{"WHERE", Role::Clause},     Word{"GROUP", Role::Clause},
-    Word{"BY", Role::Clause},        Word{"HAVING", Role::Clause},    Word{"ORDER", Role::Clause},
+    Word{"BY", Role::Neutral},       Word{"HAVING", Role::Clause},    Word{"ORDER", Role::Clause},
     Word{"LIMIT", Role::Clause},     Word{"OFFSET", Role::Clause},    Word{"WINDOW", Role::Clause},
-    Word{"ON", Role::Clause},        Word{"USING", Role::Clause},     Word{"JOIN", Role::Clause},
-    Word{"INNER", Role::Clause},     Word{"LEFT", Role::Clause},      Word{"RIGHT", Role::Clause},
-    Word{"FULL", Role::Clause},      Word{"CROSS", Role::Clause},     Word{"OUTER", Role::Clause},
-    Word{"NATURAL", Role::Clause},   Word{"RETURNING", Role::Clause}, Word{"SET", Role::Clause},
+    Word{"ON", Role::JoinCondition}, Word{"USING", Role::JoinCondition}, Word{"JOIN", Role::Join},
+    Word{"INNER", Role::Join},       Word{"LEFT", Role::Join},        Word{"RIGHT", Role::Join},
+    Word{"FULL", Role::Join},        Word{"CROSS", Role::Join},       Word{"OUTER", Role::Join},
+    Word{"NATURAL", Role::Join},     Word{"RETURNING", Role::Clause}, Word{"SET", Role::Clause},
     Word{"VALUES", Role::Clause},    Word{"INTO", Role::Clause},      Word{"UNION", Role::SetOp},
     Word{"INTERSECT", Role::SetOp},  Word{"EXCEPT", Role::SetOp},     Word{"SELECT", Role::Select},
     Word{"CASE", Role::Case},        Word{"WHEN", Role::CaseArm},     Word{"ELSE", Role::CaseArm},
@@ -71,7 +72,12 @@ struct Frame {
   bool arms = false;
   bool between = false;
   bool select_list = false;
+  // Where a query's clauses began: what it holds below them, how many it has, and what the
+  // table being joined holds.
+  bool in_clauses = false;
+  std::size_t query = 0, clauses = 0, joined = 0;
 
+  void clause_parts() { held = query + clauses + joined; }
   std::size_t pending() const { return 2 * operators.size() + (operand ? 1 : 0) + extras; }
   void close_run() {
     operators.clear();
@@ -165,14 +171,34 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       } else {
         switch (k->role) {
           case Role::Clause:
-            if (!f.select_list) ++f.held;
+            if (!f.in_clauses) {
+              f.query = f.held - (f.select_list ? 1 : 0);  // the list's mark goes
+              f.clauses = 0;
+              f.in_clauses = true;
+            }
+            ++f.clauses;
+            f.joined = 0;
+            f.clause_parts();
             f.select_list = false;
             f.listed = false;
             f.close_run();
-            from = quorlane::base::ascii_iequals(w, "FROM") || quorlane::base::ascii_iequals(w, "JOIN");
+            from = quorlane::base::ascii_iequals(w, "FROM");
             break;
+          case Role::Join:
+          case Role::JoinCondition:
+            if (!f.in_clauses) {
+              operand(f);
+              break;
+            }
+            f.joined = k->role == Role::Join ? 2 : 3;
+            f.clause_parts();
+            f.close_run();
+            from = quorlane::base::ascii_iequals(w, "JOIN");
+            break;
+          case Role::Neutral: break;
           case Role::SetOp:
             f.held = f.at_open() + 2;
+            f.in_clauses = false;
             f.select_list = false;
             f.listed = false;
             f.close_run();
@@ -238,7 +264,13 @@ ParserStackNeed parser_stack_need(std::string_view text) {
     } else if (c == ',') {
       ++i;
       Frame& f = frames.back();
-      if (!f.listed) f.held += 2;
+      if (f.in_clauses) {
+        f.joined = 2;  // the tables so far and the comma, or the list so far and the comma
+        f.clause_parts();
+        from = true;
+      } else if (!f.listed) {
+        f.held += 2;
+      }
       f.listed = true;
       f.close_run();
     } else {
