@@ -109,10 +109,10 @@ void BM_TranspileLongMySQL(benchmark::State& state) {
 
 // Translates a nested text from PostgreSQL into MySQL, counting the share of runs refused and the
 // size of the output against the input's.
-void transpile_nested_into_mysql(benchmark::State& state, const std::string& sql) {
+void transpile_nested_into(benchmark::State& state, const std::string& sql, vernatic::DialectType target) {
   std::size_t refused = 0, bytes = 0;
   for (auto _ : state) {
-    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
+    auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, target);
     refused += out ? 0 : 1;
     if (out) bytes = out->size();
     benchmark::DoNotOptimize(out);
@@ -122,14 +122,27 @@ void transpile_nested_into_mysql(benchmark::State& state, const std::string& sql
   finish(state, sql.size(), 1);
 }
 
-// GREATEST from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins, nested `range(0)`
-// levels, with `+ 1` between the levels where range(1) is 1: a level whose argument is long picks
-// among its arguments as rows, naming each once, so the text grows linearly (each level copied the
-// one below into the other's fallback, doubling, until the copy budget refused the nest).
-void BM_TranspileNestedGreatest(benchmark::State& state) {
+void transpile_nested_into_mysql(benchmark::State& state, const std::string& sql) {
+  transpile_nested_into(state, sql, vernatic::DialectType::MySQL);
+}
+
+std::string nested_greatest(const benchmark::State& state) {
   std::string e = "a";
   for (std::int64_t i = 0; i < state.range(0); ++i) e = "greatest(" + (i && state.range(1) ? e + " + 1" : e) + ", b)";
-  transpile_nested_into_mysql(state, "SELECT " + e + " AS x FROM t");
+  return "SELECT " + e + " AS x FROM t";
+}
+
+// GREATEST from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins, nested `range(0)`
+// levels, with `+ 1` between the levels where range(1) is 1: each level copies the one below into the
+// other's fallback, doubling, until the copy budget refuses the nest.
+void BM_TranspileNestedGreatest(benchmark::State& state) { transpile_nested_into_mysql(state, nested_greatest(state)); }
+
+// The same into SQLite: a level whose argument is long picks among its arguments as rows, naming
+// each once, and the search for a window call below stops at the pick beneath, so the work grows
+// linearly (it read the whole nest under each level). Past SQLite's parser stack the text is refused,
+// after it is made.
+void BM_TranspileNestedGreatestIntoSQLite(benchmark::State& state) {
+  transpile_nested_into(state, nested_greatest(state), vernatic::DialectType::SQLite);
 }
 
 // GREATEST of MySQL, where a NULL wins, nested `range(0)` levels into PostgreSQL, which leaves
@@ -174,6 +187,10 @@ const int kRegistered = [] {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_mysql", BM_TranspileNestedGreatest)
       ->ArgsProduct({{4, 8, 12, 16, 30, 100, 400, 1000}, {0, 1}})
+      ->ArgNames({"levels", "wrapped"})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_sqlite", BM_TranspileNestedGreatestIntoSQLite)
+      ->ArgsProduct({{4, 8, 12, 100, 400, 1000}, {0, 1}})
       ->ArgNames({"levels", "wrapped"})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedWrappedGreatest/mysql_to_postgres",

@@ -97,7 +97,6 @@ def test_extremes_in_each_clause_give_the_source_rows(databases, source, target,
 @pytest.mark.parametrize("wrapper", WRAPPERS)
 @pytest.mark.parametrize("call", ["GREATEST", "LEAST"])
 @pytest.mark.parametrize("target", [
-    "sqlite",
     pytest.param("mysql", marks=pytest.mark.xfail(strict=True, reason=(
         "into MariaDB the arguments are still copied per level: a nested pick is refused there "
         "as a forward reference to the outer pick's column"))),
@@ -110,3 +109,13 @@ def test_deep_nests_grow_linearly(target, call, wrapper):
         assert r["success"], r["error"]
         sizes[depth] = len(r["transpiled_sql"][0]) / len(sql)
     assert sizes[400] <= 1.2 * sizes[100] and sizes[400] < 12, sizes
+
+
+# SQLite's parser holds some dozen picks in one value: a deeper nest is refused by name, not given as text
+# SQLite refuses ("parser stack overflow").
+@pytest.mark.parametrize("wrapper", WRAPPERS)
+@pytest.mark.parametrize("call", ["GREATEST", "LEAST"])
+def test_deep_nests_into_sqlite_are_refused_by_name(call, wrapper):
+    for depth in (100, 400):
+        r = q.transpile(f"SELECT id, {nest(call, WRAPPERS[wrapper], depth)} AS x FROM t", "postgres", "sqlite")
+        assert not r["success"] and "parser's stack" in r["error"], (depth, r.get("error"))

@@ -19,6 +19,7 @@
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/parser_stack.hpp"
 #include "sql/pipeline/session_settings.hpp"
 #include "sql/pipeline/column_definitions.hpp"
 #include "sql/pipeline/table_indexes.hpp"
@@ -321,6 +322,20 @@ Result<std::string> generate_statement_only(Expression statement, const Schedule
                   ? pipeline::generate_statement_with_config(env.generator_config, statement, check)
                   : generate_with(env.target, statement, env.source.type(), env.pretty, check);
   if (hooked && text) pipeline::print_after(kGenerateStep, *text);
+  if (text) {
+    // The measure may count up to a few entries fewer than the parser holds.
+    constexpr std::size_t kParserStackSlack = 4;
+    const T target = env.target.type();
+    const std::size_t held = dialect_semantics(target).parser_stack_entries;
+    if (held != 0) {
+      const pipeline::ParserStackNeed need = pipeline::parser_stack_need(*text);
+      if (need.entries + kParserStackSlack > held)
+        return unexpected(Error::unsupported(
+            "a text nested " + std::to_string(need.levels) + " levels deep, past what the parser's stack holds (" +
+                std::to_string(need.entries) + " of its " + std::to_string(held) + " entries)",
+            dialect_name(target)));
+    }
+  }
   return text;
 }
 

@@ -129,14 +129,26 @@ std::vector<Expression> nulls_passed_over(const std::vector<Expression>& args) {
   return out;
 }
 
-// Nodes of e, counted up to `bound`; `windowed` is set where a window call stands in it.
-std::size_t nodes_up_to(const Expression& e, std::size_t bound, bool& windowed) {
+// Nodes of e, counted up to `bound`.
+std::size_t nodes_up_to(const Expression& e, std::size_t bound) {
   std::vector<const Expression*> todo{&e};
-  for (std::size_t at = 0; at < todo.size(); ++at) {
-    windowed |= todo[at]->is(Kind::WindowFunction);
-    if (todo.size() < bound) for_each_child(*todo[at], [&](const Expression& child) { todo.push_back(&child); });
-  }
+  for (std::size_t at = 0; at < todo.size() && todo.size() < bound; ++at)
+    for_each_child(*todo[at], [&](const Expression& child) { todo.push_back(&child); });
   return todo.size();
+}
+
+// Whether a window call stands in e outside a query of its own. A nested query reads its windows
+// over its own rows wherever it stands, so the search stops at one: a pick made below is one, and
+// a nest is searched once, not again under every level above.
+bool windowed(const Expression& e) {
+  std::vector<const Expression*> todo{&e};
+  while (!todo.empty()) {
+    const Expression& x = *todo.back();
+    todo.pop_back();
+    if (x.is(Kind::WindowFunction)) return true;
+    if (!is_query(x)) for_each_child(x, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  return false;
 }
 
 // An argument past this many nodes is not copied into the others' fallbacks: nested, each level
@@ -148,12 +160,11 @@ constexpr std::size_t kCopiedArgumentNodes = 16;
 // argument is. Where an argument holds a window call (which a subquery would read over its own
 // one row) or none is long enough to double a nest, nothing.
 std::optional<Expression> extreme_as_pick(std::vector<Expression>& args, bool greatest) {
-  bool windowed = false, long_one = false;
+  bool long_one = false;
   for (const Expression& a : args)
-    if (!never_null(a)) long_one |= nodes_up_to(a, kCopiedArgumentNodes, windowed) >= kCopiedArgumentNodes;
-  if (!long_one) return std::nullopt;
-  for (const Expression& a : args) nodes_up_to(a, static_cast<std::size_t>(-1), windowed);
-  if (windowed) return std::nullopt;
+    if (!never_null(a)) long_one |= nodes_up_to(a, kCopiedArgumentNodes) >= kCopiedArgumentNodes;
+  if (!long_one || std::any_of(args.begin(), args.end(), [](const Expression& a) { return windowed(a); }))
+    return std::nullopt;
   std::optional<Expression> rows;
   for (Expression& a : args) {
     Select one;

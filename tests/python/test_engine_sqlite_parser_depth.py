@@ -1,0 +1,94 @@
+"""SQLite's parser holds a small stack: a nest it cannot hold is refused as a "parser stack overflow" before it
+runs. A translation into SQLite is refused by name where its text would overflow that stack, and is read and
+gives the source's rows wherever it is given as a success: for each form a nest may take in the text we write
+(parentheses, calls, CASE, subqueries, the pick of one row a GREATEST passing over NULLs becomes), at depths
+on both sides of where SQLite stops."""
+import pytest
+
+import quorlane_core as q
+from engines.base import EngineError
+
+ROWS = [(1, -7, 5, 2), (2, 5, None, 1), (3, None, None, None), (4, 0, 0, 9), (5, 3, 2, None)]
+TABLE = "CREATE TABLE t (id INT NOT NULL PRIMARY KEY, a BIGINT, b BIGINT, c BIGINT)"
+
+# One level of each nest, PostgreSQL's text; {} is the level below.
+LEVELS = {
+    "parenthesis": "({})",
+    "minus-one": "({} - 1)",
+    "one-minus": "(1 - {})",
+    "product": "(a * 2 + b * {})",
+    "negated": "-({})",
+    "abs": "ABS({})",
+    "coalesce-first": "COALESCE({}, b)",
+    "coalesce-last": "COALESCE(a, b, c, {})",
+    "nullif": "NULLIF({}, 5)",
+    "cast": "CAST({} AS BIGINT)",
+    "case-then": "CASE WHEN b > 1 THEN {} ELSE b END",
+    "case-when": "CASE WHEN {} > 1 THEN a END",
+    "case-simple": "CASE a WHEN 1 THEN 2 WHEN {} THEN 3 END",
+    "case-and": "CASE WHEN a > 1 AND b < 9 AND {} > 0 THEN a ELSE c END",
+    "case-between": "CASE WHEN b BETWEEN 1 AND {} THEN a ELSE b END",
+    "case-or": "CASE WHEN a IS NULL OR {} > 2 OR b IN (1, 2, 3) THEN c END",
+    "scalar-subquery": "(SELECT {})",
+    "subquery-where": "(SELECT {} WHERE a IS NOT NULL)",
+    "counted": "(SELECT COUNT(*) FROM t AS u WHERE u.b = {})",
+    "derived": "(SELECT MAX(x) FROM (SELECT {} AS x) AS d)",
+    # A GREATEST passing over NULLs, into SQLite: a pick of one row where the argument is long.
+    "greatest-first": "GREATEST({} + 1, b)",
+    "greatest-last": "GREATEST(b, c, {} + 1)",
+    "least-case": "LEAST(CASE WHEN b > 0 THEN {} END, c + 1)",
+}
+# The placings of the nest in a query.
+QUERIES = {
+    "select": "SELECT id, {e} AS x FROM t",
+    "where": "SELECT id FROM t WHERE {e} > 0",
+}
+# Spanning the depths where SQLite stops, the most demanding of these forms near ten levels.
+DEPTHS = [3, 6, 9, 12, 16, 20, 28, 40, 64, 100]
+# Every form this deep is read: a refusal there is no longer for SQLite's stack.
+ALWAYS_READ = 6
+
+
+@pytest.fixture(scope="module")
+def databases(engine_servers):
+    dbs = {}
+    for en in ("postgres", "sqlite"):
+        db = engine_servers.get(en).database("sqlite_parser_depth")
+        db.reset()
+        db.script(TABLE)
+        db.script("INSERT INTO t VALUES " + ", ".join(
+            "(" + ", ".join("NULL" if v is None else str(v) for v in r) + ")" for r in ROWS))
+        dbs[en] = db
+    return dbs
+
+
+def nest(level, depth):
+    e = "a"
+    for _ in range(depth):
+        e = level.format(e)
+    return e
+
+
+def rows(got):
+    return sorted((tuple(None if v is None else float(v) for v in r) for r in got), key=repr)
+
+
+@pytest.mark.parametrize("depth", DEPTHS)
+@pytest.mark.parametrize("query", QUERIES)
+@pytest.mark.parametrize("level", LEVELS)
+def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, depth):
+    sql = QUERIES[query].format(e=nest(LEVELS[level], depth))
+    r = q.transpile(sql, "postgres", "sqlite")
+    if not r["success"]:
+        assert depth > ALWAYS_READ, r["error"]
+        assert "nested" in r["error"] and "parser" in r["error"], r["error"]
+        return
+    out = r["transpiled_sql"][0]
+    try:
+        want = rows(databases["postgres"].run(sql))
+    except EngineError as e:  # deep enough for PostgreSQL's own limits: SQLite need only read it
+        want = None
+        assert "stack" in e.message or "out of range" in e.message, e.message
+    got = databases["sqlite"].run(out)
+    if want is not None:
+        assert rows(got) == want, out
