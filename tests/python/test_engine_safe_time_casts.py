@@ -1683,9 +1683,9 @@ LITERAL_YEARS = (
     # a year before 1: MariaDB and SQLite hold none, DuckDB reads only ' (BC)' as one (' BC' is of the common era)
     ("postgres", "DATE '0044-03-15 BC'", {"mysql", "sqlite", "duckdb"}),
     ("postgres", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
-    # DuckDB's year 0 is the year before 1: PostgreSQL stops on it, MariaDB and SQLite hold a year 0 of no era
-    ("duckdb", "DATE '0000-01-01'", {"mysql", "sqlite", "postgres"}),
-    ("duckdb", "CAST('0000-06-01 10:00:00' AS TIMESTAMP)", {"mysql", "sqlite", "postgres"}),
+    # DuckDB's year 0, the year before 1: PostgreSQL stops on it, MariaDB and SQLite hold it before the year 1
+    ("duckdb", "DATE '0000-01-01'", {"postgres"}),
+    ("duckdb", "CAST('0000-06-01 10:00:00' AS TIMESTAMP)", {"postgres"}),
     ("duckdb", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
     ("duckdb", "DATE '0044-03-15 BC'", {"postgres"}),
 )

@@ -1741,16 +1741,16 @@ CastClock computed_safe_cast(const Expression& e, const std::vector<const void*>
 // The last year of a date and of a timestamp each target holds. A literal moment the source holds past
 // it is refused by name: MariaDB and SQLite give NULL for it, PostgreSQL and DuckDB stop the query.
 // How each reads a year before 1 in a literal's text: after ' BC', after ' (BC)' (DuckDB takes a day
-// followed by ' BC' as of the common era), or not at all; and whether a year 0 is the year before 1
-// (PostgreSQL stops on one, MariaDB and SQLite hold a year 0 of no era).
+// followed by ' BC' as of the common era), or not at all; and whether it holds a year 0 (PostgreSQL stops
+// on one; the others hold it in order before the year 1, though DuckDB writes it as 1 BC).
 struct LastYears {
   DialectSet targets;
   std::int64_t date, timestamp;
   bool bc_plain, bc_in_brackets;
-  bool year_zero_before_one;
+  bool year_zero;
 };
 constexpr LastYears kLastYears[] = {
-    {kDatesEndAt9999, 9999, 9999, false, false, false},
+    {kDatesEndAt9999, 9999, 9999, false, false, true},
     {DialectSet::of(DialectType::PostgreSQL), 5'874'897, 294'276, true, true, false},
     // (DuckDB's last day and last timestamp fall within the year after these.)
     {DialectSet::of(DialectType::DuckDB), 5'881'579, 294'246, false, true, true},
@@ -1818,7 +1818,7 @@ Result<Expression> refuse_moments_past_target_years(Expression statement, Dialec
       return true;
     }
     if (year_zero_text(text)) {
-      if (own.year_zero_before_one == last.year_zero_before_one) return false;
+      if (!own.year_zero || last.year_zero) return false;
       found = std::string(date_alone ? "a date" : "a timestamp") + " of the year 0";
       return true;
     }
