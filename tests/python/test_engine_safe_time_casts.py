@@ -1050,12 +1050,16 @@ def nested_from(texts):
 NESTED_FROM = nested_from(NESTED_TEXTS)
 
 
-def _chain(cast, depth):
+def _chain(cast, depth, text="CAST({v} AS VARCHAR(40))"):
     """A COALESCE of the text and the safe cast's text of the one before, `depth` deep."""
     x = "t.s"
     for _ in range(depth):
-        x = "COALESCE(CAST(" + cast.replace("{x}", x) + " AS VARCHAR(40)), t.s)"
+        x = "COALESCE(" + text.replace("{v}", cast.replace("{x}", x)) + ", t.s)"
     return x
+
+
+# T-SQL's CONVERT in a style that writes a date as its cast to a text does (yyyy-mm-dd), of a length that holds it.
+STYLED_DATE_TEXT = "CONVERT(VARCHAR(10), {v}, 23)"
 
 
 NESTED_SHAPES = {
@@ -1073,7 +1077,11 @@ NESTED_SHAPES = {
     "chain-1": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 1) + " AS {d})",
     "chain-3": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 3) + " AS {d})",
     "chain-5": "TRY_CAST(" + _chain("TRY_CAST({x} AS {ts})", 5) + " AS {ts})",
+    "styled-chain-3": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 3, STYLED_DATE_TEXT) + " AS {d})",
+    "styled-chain-8": "TRY_CAST(" + _chain("TRY_CAST({x} AS {d})", 8, STYLED_DATE_TEXT) + " AS {d})",
 }
+# Shapes written in calls of one source alone.
+NESTED_SHAPE_SOURCES = {"styled-chain-3": {"tsql"}, "styled-chain-8": {"tsql"}}
 NESTED_TYPES = {"duckdb": {"d": "DATE", "ts": "TIMESTAMP"}, "tsql": {"d": "DATE", "ts": "DATETIME2(6)"}}
 
 
@@ -1093,9 +1101,9 @@ def tsql_nested(shape, text):
         return x
     inner_kind, _, outer_kind = shape.partition("-")
     kinds = {"date": "d", "timestamp": "ts", "int": "int"}
-    if shape.startswith("chain"):
+    if "chain" in shape:
         kind = "ts" if shape == "chain-5" else "d"
-        return cast(chain(int(shape[-1]), kind), kind)
+        return cast(chain(int(shape.rsplit("-", 1)[1]), kind), kind)
     if shape == "year-int":
         inner = cast(text, "d")
         return None if inner is None else inner[:4].lstrip("0")
@@ -1110,7 +1118,7 @@ def tsql_nested(shape, text):
 def nested_params():
     for source in sorted(NESTED_TYPES):
         for shape in NESTED_SHAPES:
-            if source == "tsql" and shape == "case-timestamp":
+            if (source == "tsql" and shape == "case-timestamp") or source not in NESTED_SHAPE_SOURCES.get(shape, {source}):
                 continue
             for target in ("mysql", "sqlite", "duckdb"):
                 if source != target:
@@ -1637,6 +1645,23 @@ def test_duckdb_safe_casts_of_computed_texts_run_on_postgres(scratch_engine, nam
     assert got == want, diff or [(texts[int(i)],) for i in {row[0] for row in want} ^ {row[0] for row in got}]
 
 
+# A literal text of a year past 9999 is no value where the source's dates end at 9999 (T-SQL's and BigQuery's
+# documented ranges end at 9999-12-31; values by hand): NULL on every target, those that hold such years too.
+LONG_YEAR_LITERALS = (("tsql", "TRY_CAST('{v}' AS DATE)"), ("tsql", "TRY_CAST('{v}' AS DATETIME2)"),
+                      ("tsql", "TRY_CONVERT(DATE, '{v}', 121)"), ("bigquery", "SAFE_CAST('{v}' AS DATE)"),
+                      ("bigquery", "SAFE_CAST('{v}' AS DATETIME)"))
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("text", ("10000-01-01", "12345-06-07 10:30:00", "010000-01-01"))
+@pytest.mark.parametrize("source, form", LONG_YEAR_LITERALS)
+def test_literal_texts_past_a_source_last_year_are_null(scratch_engine, source, form, text, target):
+    sql = f"SELECT {form.format(v=text)} AS v, 1 AS k"
+    r = q.transpile(sql, source, target)
+    assert r["success"], r["error"]
+    assert scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1]) == [(None, 1)], r["transpiled_sql"]
+
+
 # A literal moment of a year the source holds and the target does not: refused by name (MariaDB and SQLite give
 # NULL for it, PostgreSQL and DuckDB stop the query); one the target holds keeps its value. DuckDB and PostgreSQL
 # are their own references; each literal is checked to be a value on its source.
@@ -1658,6 +1683,9 @@ LITERAL_YEARS = (
     # a year before 1: MariaDB and SQLite hold none, DuckDB reads only ' (BC)' as one (' BC' is of the common era)
     ("postgres", "DATE '0044-03-15 BC'", {"mysql", "sqlite", "duckdb"}),
     ("postgres", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
+    # DuckDB's year 0, the year before 1: PostgreSQL stops on it, MariaDB and SQLite hold it before the year 1
+    ("duckdb", "DATE '0000-01-01'", {"postgres"}),
+    ("duckdb", "CAST('0000-06-01 10:00:00' AS TIMESTAMP)", {"postgres"}),
     ("duckdb", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
     ("duckdb", "DATE '0044-03-15 BC'", {"postgres"}),
 )
@@ -1695,6 +1723,39 @@ DIFFERENCES = (("TRY_CAST(t.s AS TIMESTAMP) - TRY_CAST(t.u AS TIMESTAMP)", "REFU
                ("TRY_CAST(t.s AS TIME) - TRY_CAST(t.u AS TIME)", "REFUSED"),
                ("EXTRACT(EPOCH FROM TRY_CAST(t.s AS TIMESTAMP) - TRY_CAST(t.u AS TIMESTAMP))", "ROWS"),
                ("TRY_CAST(t.s AS DATE) - TRY_CAST(t.u AS DATE)", "ROWS"))
+
+
+# A part read of a difference of times is computed from its two moments by one rule, whether each operand is
+# a plain cast, a safe cast, or one of each, of either clock. DuckDB is the reference; the row of no moment
+# is read by the safe casts alone.
+DIFFERENCE_PARTS = ("EPOCH", "DAY", "HOUR", "MINUTE", "SECOND")
+DIFFERENCE_CLOCKS = (("TIMESTAMP", "TIMESTAMP"), ("DATE", "TIMESTAMP"), ("TIMESTAMP", "DATE"))
+DIFFERENCE_CASTS = (("TRY_CAST", "TRY_CAST"), ("TRY_CAST", "CAST"), ("CAST", "TRY_CAST"), ("CAST", "CAST"))
+PART_ROWS = (("2024-02-29 10:00:00", "2024-02-28 09:00:00"), ("2024-12-31 00:00:00", "2023-01-01 00:00:00"),
+             ("2024-03-01 00:00:00", "2024-02-28 23:59:59"), ("2024-01-01 06:30:00", "2024-01-02 08:45:00"),
+             (None, "2024-01-01 00:00:00"))
+
+
+def difference_part_params():
+    for part in DIFFERENCE_PARTS:
+        for left, right in DIFFERENCE_CLOCKS:
+            for left_cast, right_cast in DIFFERENCE_CASTS:
+                for target in ("mysql", "sqlite"):
+                    expr = f"{left_cast}(t.s AS {left}) - {right_cast}(t.u AS {right})"
+                    yield pytest.param(target, part, expr, id=f"{target}-{part}-{expr}")
+
+
+@pytest.mark.parametrize("target, part, expr", difference_part_params())
+def test_parts_of_differences_of_times_are_computed_alike_for_casts_and_safe_casts(scratch_engine, target, part, expr):
+    rows = " UNION ALL ".join(f"SELECT {i} AS id, {'NULL' if s is None else repr(s)} AS s, {u!r} AS u"
+                              for i, (s, u) in enumerate(PART_ROWS))
+    sql = f"SELECT t.id, EXTRACT({part} FROM {expr}) AS v FROM ({rows}) AS t ORDER BY t.id"
+    r = q.transpile(sql, "duckdb", target)
+    assert r["success"], r["error"]
+    number = lambda v: None if v is None else round(float(v), 3)
+    duck = [(int(i), number(v)) for i, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    got = [(int(i), number(v)) for i, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == duck, r["transpiled_sql"][-1]
 
 
 @pytest.mark.parametrize("target", ("mysql", "sqlite"))

@@ -1024,6 +1024,38 @@ const Cast* text_cast(const Expression& v) {
              : nullptr;
 }
 
+// A source's call writing a moment of a clock as a text in a numbered style, where that style's text is
+// the one its cast to a text writes: the style, and the characters that text takes (a shorter type cuts it).
+struct MomentTextStyle {
+  DialectSet sources;
+  std::string_view call;
+  std::int64_t style;
+  Clock clock;
+  std::uint32_t length;
+};
+constexpr MomentTextStyle kMomentTextStyles[] = {{kTsqlFamily, "CONVERT", 23, Clock::Date, 10}};
+
+// The moment a styled call of kMomentTextStyles writes whole as its cast to a text would, with that
+// style's clock. Nothing for another value.
+const Expression* styled_moment_text(const Expression& v, DialectType source, Clock& clock) {
+  const Function* f = v.get_if<Kind::Function>();
+  const DataType* to = f && f->args.size() == 3 ? f->args[0].get_if<Kind::DataType>() : nullptr;
+  const CompactText* style = to ? number_text(f->args[2]) : nullptr;
+  if (!style) return nullptr;
+  const auto* varchar = to->get_if<DT::VarChar>();
+  const auto* fixed = to->get_if<DT::Char>();
+  if (!varchar && !fixed) return nullptr;
+  for (const MomentTextStyle& s : kMomentTextStyles) {
+    if (!s.sources.has(source) || !iequals(f->name, s.call) || style->view() != std::to_string(s.style)) continue;
+    // (A fixed length pads a longer type with blanks; a text of no length holds the whole text.)
+    const bool whole = varchar ? (!varchar->length || *varchar->length >= s.length) : (fixed->length && *fixed->length == s.length);
+    if (!whole) return nullptr;
+    clock = s.clock;
+    return &f->args[1];
+  }
+  return nullptr;
+}
+
 bool is_timed_column(const Expression& v, const std::vector<const void*>& timed) {
   return v.is(Kind::Column) && std::find(timed.begin(), timed.end(), v.payload_ptr()) != timed.end();
 }
@@ -1045,6 +1077,7 @@ bool row_text(const Expression& value, const std::vector<const void*>& timed, Di
            (shown(sum->right) && row_text(sum->left, timed, source, depth + 1));
   }
   if (shows_text(v) || text_cast(v) || std::find(std::begin(kTextCalls), std::end(kTextCalls), v.kind()) != std::end(kTextCalls)) return true;
+  if (Clock styled = Clock::Date; styled_moment_text(v, source, styled)) return true;
   const Function* named = v.get_if<Kind::Function>();
   // The same calls where they still stand by name (a source's LEFT, LTRIM, REPLACE, ...), and the
   // calls of its vocabulary whose value is a text whatever they are given.
@@ -1170,14 +1203,18 @@ bool plain_moment(const TimeType& t, const SafeCastReading& r) {
 // right, and one to the same clock of no fewer digits gives the value itself.
 const Expression* moment_under_text(const Expression& value, const TimeType& to, const ReadCasts& read, const SafeCastReading& r,
                                     DialectType source, TimeType& from) {
-  const Cast* c = text_cast(without_parens(value));
-  if (!c || !plain_moment(to, r)) return nullptr;
-  const std::optional<TimeType> typed = typed_value(c->this_, read, r, source);
-  if (!typed || !plain_moment(*typed, r)) return nullptr;
+  if (!plain_moment(to, r)) return nullptr;
+  const Expression& v = without_parens(value);
+  Clock styled_clock = Clock::Timestamp;
+  const Cast* c = text_cast(v);
+  const Expression* under = c ? &c->this_ : styled_moment_text(v, source, styled_clock);
+  if (!under) return nullptr;
+  const std::optional<TimeType> typed = typed_value(*under, read, r, source);
+  if (!typed || !plain_moment(*typed, r) || (!c && typed->clock != styled_clock)) return nullptr;
   // (A source whose DATE takes no time of day reads a timestamp's text as no date.)
   if (typed->clock == Clock::Timestamp && to.clock == Clock::Date && r.date_of_timed_text == DateOfTimedText::Refused) return nullptr;
   from = *typed;
-  return &c->this_;
+  return under;
 }
 
 // A value checked as a text on each row: a column, a cast of one to a text, or, into a target of
@@ -1583,6 +1620,10 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
   // do not: a value the target cannot hold.
   std::optional<DateParts> long_day;
   if (!written && type && type->clock != Clock::Time && r->years_past_9999 && kDatesEndAt9999.has(target)) long_day = long_year_day(text->view());
+  // Where the source's dates end at 9999 and such a year names no day of it, the text is no value there,
+  // whatever years the target holds.
+  if (!written && type && type->clock != Clock::Time && !r->years_past_9999 && !r->long_years && long_year_day(text->view()))
+    return cast_node(null_node(), exact_type(type->clock));
   if (long_day) {
     // (Checked as its year of the same place in the calendar's cycle of 400 years.)
     if (!names_calendar_day(DateParts{2000 + long_day->year % 400, long_day->month, long_day->day}))
@@ -1700,18 +1741,28 @@ CastClock computed_safe_cast(const Expression& e, const std::vector<const void*>
 // The last year of a date and of a timestamp each target holds. A literal moment the source holds past
 // it is refused by name: MariaDB and SQLite give NULL for it, PostgreSQL and DuckDB stop the query.
 // How each reads a year before 1 in a literal's text: after ' BC', after ' (BC)' (DuckDB takes a day
-// followed by ' BC' as of the common era), or not at all.
+// followed by ' BC' as of the common era), or not at all; and whether it holds a year 0 (PostgreSQL stops
+// on one; the others hold it in order before the year 1, though DuckDB writes it as 1 BC).
 struct LastYears {
   DialectSet targets;
   std::int64_t date, timestamp;
   bool bc_plain, bc_in_brackets;
+  bool year_zero;
 };
 constexpr LastYears kLastYears[] = {
-    {kDatesEndAt9999, 9999, 9999, false, false},
-    {DialectSet::of(DialectType::PostgreSQL), 5'874'897, 294'276, true, true},
+    {kDatesEndAt9999, 9999, 9999, false, false, true},
+    {DialectSet::of(DialectType::PostgreSQL), 5'874'897, 294'276, true, true, false},
     // (DuckDB's last day and last timestamp fall within the year after these.)
-    {DialectSet::of(DialectType::DuckDB), 5'881'579, 294'246, false, true},
+    {DialectSet::of(DialectType::DuckDB), 5'881'579, 294'246, false, true, true},
 };
+
+// Whether a text begins with a year of zeros alone (blanks before it aside), then a dash or a slash.
+bool year_zero_text(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\n\r");
+  if (start == std::string_view::npos) return false;
+  const std::size_t end = text.find_first_not_of('0', start);
+  return end != std::string_view::npos && end > start && (text[end] == '-' || text[end] == '/');
+}
 // Sources whose dates and timestamps run past 9999-12-31 (to the years above for their own clock).
 constexpr DialectSet kYearsPast9999 = DialectSet::of(DialectType::DuckDB, DialectType::PostgreSQL);
 
@@ -1764,6 +1815,11 @@ Result<Expression> refuse_moments_past_target_years(Expression statement, Dialec
       const bool read_before = in_brackets ? last.bc_in_brackets : last.bc_plain;
       if (before == read_before) return false;
       found = std::string(date_alone ? "a date" : "a timestamp") + (before ? " before the year 1" : " of a text marked BC");
+      return true;
+    }
+    if (year_zero_text(text)) {
+      if (!own.year_zero || last.year_zero) return false;
+      found = std::string(date_alone ? "a date" : "a timestamp") + " of the year 0";
       return true;
     }
     const std::optional<DateParts> day = long_year_day(text);
@@ -1821,9 +1877,26 @@ Result<Expression> walk_safe_time_casts(Expression statement, DialectType source
                                            return read_safe_time_cast(std::move(node), source, target, timed, read);
                                          }));
   if (!done || !timestamp_differences_read(source, target)) return done;
-  // A safe cast read here no longer shows its type to the rules of time differences: where the source's
-  // time less a time is an interval the target has no value for, such a difference no part is read of is
-  // refused by name here, as theirs is.
+  // A safe cast read here no longer shows its type to the rules of time differences, which would take its
+  // checks for a text. In a difference of dates and timestamps each such operand is cast again to its own
+  // type (the same value), so the difference is computed, or refused, by the rules a difference of plain
+  // casts meets.
+  done = rewrite_walk(std::move(*done), acting_on({Kind::Sub}, [&read](Expression node) {
+                        if (!read_time_difference(node, read)) return node;
+                        BinaryOp& d = node.get<Kind::Sub>();
+                        const TimeType* left = read.type_of(without_parens(d.left));
+                        const TimeType* right = read.type_of(without_parens(d.right));
+                        if ((left && left->clock == Clock::Time) || (right && right->clock == Clock::Time)) return node;
+                        for (auto [side, t] : {std::pair{&d.left, left}, std::pair{&d.right, right}}) {
+                          if (!t) continue;
+                          DataType own = t->instant ? DataType(DT::Timestamp{6u, true}) : exact_type(t->clock);
+                          *side = cast_node(std::move(*side), std::move(own));
+                        }
+                        return node;
+                      }));
+  if (!done) return done;
+  // A difference holding a time of day read here stays as it is: where no part of it is read it is an
+  // interval the target has no value for, refused by name.
   const bool apart = xform::any_node_where(*done, [&read](const Expression& e) {
     if (e.is(Kind::Paren) || reads_a_time_difference(e)) return false;
     bool found = false;
