@@ -58,15 +58,8 @@ GROUPING_FORMS += [GROUPING_SHAPES[-1].format(k=k) for k in GROUPING_KEYS]
 
 @pytest.fixture(scope="module")
 def engines(engine_servers):
-    dbs = {}
-    for name in ENGINES:
-        db = engine_servers.get(name).database("constant_keys")
-        db.reset()
-        db.script("CREATE TABLE t (id INT, v INT, g INT, w VARCHAR(8))")
-        for row in ROWS:
-            db.script(f"INSERT INTO t VALUES {row}")
-        dbs[name] = db
-    return dbs
+    return engine_servers.seeded(ENGINES, "constant_keys", "CREATE TABLE t (id INT, v INT, g INT, w VARCHAR(8))",
+                                 *(f"INSERT INTO t VALUES {row}" for row in ROWS))
 
 
 def value(x):

@@ -30,15 +30,8 @@ FORMS = [shape.format(k=k) for shape in SHAPES for k in KEYS]
 
 @pytest.fixture(scope="module")
 def engines(engine_servers):
-    dbs = {}
-    for name in ENGINES:
-        db = engine_servers.get(name).database("key_signs")
-        db.reset()
-        db.script("CREATE TABLE t (id INT, v INT)")
-        for row in ROWS:
-            db.script(f"INSERT INTO t VALUES {row}")
-        dbs[name] = db
-    return dbs
+    return engine_servers.seeded(ENGINES, "key_signs", "CREATE TABLE t (id INT, v INT)",
+                                 *(f"INSERT INTO t VALUES {row}" for row in ROWS))
 
 
 def rows(db, sql):

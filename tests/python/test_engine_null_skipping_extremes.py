@@ -51,15 +51,8 @@ QUERIES = {
 
 @pytest.fixture(scope="module")
 def databases(engine_servers):
-    dbs = {}
-    for en in SOURCES + TARGETS:
-        db = engine_servers.get(en).database("null_skipping_extremes")
-        db.reset()
-        db.script(TABLE)
-        db.script("INSERT INTO t VALUES " + ", ".join(
-            "(" + ", ".join("NULL" if v is None else str(v) for v in r) + ")" for r in ROWS))
-        dbs[en] = db
-    return dbs
+    return engine_servers.seeded(SOURCES + TARGETS, "null_skipping_extremes", TABLE, "INSERT INTO t VALUES " + ", ".join(
+        "(" + ", ".join("NULL" if v is None else str(v) for v in r) + ")" for r in ROWS))
 
 
 def rows(got):

@@ -51,15 +51,8 @@ ALWAYS_READ = 6
 
 @pytest.fixture(scope="module")
 def databases(engine_servers):
-    dbs = {}
-    for en in ("postgres", "sqlite"):
-        db = engine_servers.get(en).database("sqlite_parser_depth")
-        db.reset()
-        db.script(TABLE)
-        db.script("INSERT INTO t VALUES " + ", ".join(
-            "(" + ", ".join("NULL" if v is None else str(v) for v in r) + ")" for r in ROWS))
-        dbs[en] = db
-    return dbs
+    return engine_servers.seeded(("postgres", "sqlite"), "sqlite_parser_depth", TABLE, "INSERT INTO t VALUES " + ", ".join(
+        "(" + ", ".join("NULL" if v is None else str(v) for v in r) + ")" for r in ROWS))
 
 
 def nest(level, depth):

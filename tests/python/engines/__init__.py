@@ -46,6 +46,17 @@ class Servers:
                 raise
         return self._servers[dialect]
 
+    def seeded(self, dialects, name, *scripts):
+        """{dialect: that engine's database NAME}, each emptied and then given SCRIPTS in order."""
+        dbs = {}
+        for dialect in dialects:
+            db = self.get(dialect).database(name)
+            db.reset()
+            for script in scripts:
+                db.script(script)
+            dbs[dialect] = db
+        return dbs
+
     def started(self):
         return dict(self._servers)
 
