@@ -112,6 +112,7 @@ bool reads_literal_keys_otherwise(T d) {
   return s.boolean_literals_are_numbers || s.literal_sort_keys_refused || s.literal_group_keys_refused;
 }
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
+bool reads_row_queries(T d) { return generator_dialect_facts(d).update_row_query; }
 // A target whose UPDATE SET or upsert SET takes no DEFAULT, from another dialect (its own text
 // keeps what it wrote).
 bool sets_take_no_default(T source, T target) {
