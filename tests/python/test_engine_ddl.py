@@ -2947,23 +2947,89 @@ def test_a_script_the_source_runs_gives_its_rows_or_a_refusal_by_name(scratch_en
     assert again["success"], again
 
 
-# A row query that draws a value anew at each reading, or picks its row by a limit, is not split into one
-# query per column: the columns could get different draws or rows where the row gives them one.
+# SET (a, b) = (SELECT ...) gives the columns one row of the query. Kept as written where the target reads the form
+# (PostgreSQL, SQLite); elsewhere one query per column where each reads the same rows, else refused by name: a row
+# picked by a limit (ties or no order leave it open), a value drawn anew at each reading, DISTINCT (one column of
+# it merges rows), a set operation or a star. Each case: source, statement, whether the split keeps the rows.
+_ROW_QUERY_TABLES = ["CREATE TABLE u (k INT, x INT, y TEXT)", "INSERT INTO u VALUES (1, 7, 'q'), (1, 8, 'p'), (2, 9, 'r')",
+                     "CREATE TABLE c (id INT PRIMARY KEY, a INT, b TEXT)",
+                     "INSERT INTO c VALUES (1, 1, 'x'), (2, 2, 'y'), (3, 3, 'z')"]
+ROW_QUERIES = [
+    ("postgres", "UPDATE c SET (a, b) = (SELECT max(x), min(y) FROM u WHERE u.k = c.id)", True),
+    ("postgres", "UPDATE c SET (b, a) = (SELECT y, x FROM u WHERE u.k = c.id AND u.x < 8) WHERE id < 3", True),
+    ("postgres", "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id ORDER BY x DESC LIMIT 1)", False),
+    ("postgres", "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY k, x OFFSET 2)", False),
+    ("postgres", "UPDATE c SET (a, b) = (SELECT DISTINCT x, y FROM u WHERE u.k = c.id AND u.x > 7)", False),
+    ("postgres", "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE k = 2 UNION SELECT x, y FROM u WHERE k = 2)", False),
+    ("postgres", "UPDATE c SET (a, b) = (SELECT * FROM (SELECT 5, 'w') q) WHERE id = 3", False),
+    ("postgres", "UPDATE c SET (a, b) = (WITH m AS (SELECT k, max(x) AS x FROM u GROUP BY k) "
+     "SELECT x, 'm' FROM m WHERE m.k = c.id), id = id + 10", True),
+    # One column of a row that aggregates without groups, alone, would give a row for each row read.
+    ("postgres", "UPDATE c SET (a, b) = (SELECT count(*), 'n' FROM u WHERE u.k = c.id)", False),
+    ("postgres", "INSERT INTO c VALUES (3, 0, '') ON CONFLICT (id) DO UPDATE SET (a, b) = "
+     "(SELECT count(*), max(y) FROM u WHERE u.x > c.a)", True),
+    ("postgres", "INSERT INTO c VALUES (1, 0, '') ON CONFLICT (id) DO UPDATE SET (a, b) = "
+     "(SELECT min(x), max(y) FROM u WHERE u.k = excluded.id)", True),
+    ("sqlite", "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id ORDER BY x LIMIT 1 OFFSET 1)", False),
+    ("sqlite", "UPDATE c SET (a, b) = (SELECT x * 2, y || y FROM u WHERE u.k = c.id AND u.x > 7)", True),
+]
+_READS_ROW_QUERIES = ("postgres", "sqlite")
+
+
+def _row_query_cases():
+    for source, statement, splits in ROW_QUERIES:
+        for target in ENGINES:
+            yield pytest.param(source, target, statement, splits, id=f"{source}-{target}-{statement[:60]}")
+
+
+@pytest.mark.parametrize("source,target,statement,splits", list(_row_query_cases()))
+def test_a_row_of_a_query_sets_its_columns_as_the_source_does(scratch_engine, source, target, statement, splits):
+    statements = _ROW_QUERY_TABLES + [statement]
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    assert not any(refused), "the source runs the script"
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if target not in _READS_ROW_QUERIES and not splits:
+        assert not result["success"] and result["error"].startswith("Unsupported"), result
+        assert "SET (columns) = (SELECT ...)" in result["error"], result["error"]
+        return
+    if target not in _READS_ROW_QUERIES and not result["success"]:
+        # Split, it may meet another form the target lacks (DuckDB: a query in an upsert's SET).
+        assert result["error"].startswith("Unsupported") and "SET (columns)" not in result["error"], result["error"]
+        return
+    assert result["success"], result
+    if target in _READS_ROW_QUERIES:
+        assert re.search(r"SET \((a, b|b, a)\) = ", result["transpiled_sql"][-1]), result["transpiled_sql"][-1]
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, (result["transpiled_sql"], got)
+
+
+# A value drawn anew at each reading is read once for the row: kept where the target reads the form, refused elsewhere.
 @pytest.mark.parametrize("update", [
     "UPDATE c SET (a, b) = (SELECT r, r FROM (SELECT random() AS r) q)",
     "UPDATE c SET (a, b) = (SELECT nextval('s'), 1)",
     "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY random() LIMIT 1)",
-    # A limit leaves the row open where no order or ties decide it: each column's query may pick another.
-    "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id LIMIT 1)",
-    "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY k OFFSET 1)",
 ])
-def test_a_row_query_whose_row_is_left_open_is_not_split(update):
-    for target in ("postgres", "sqlite", "duckdb", "mysql"):
-        r = q.transpile(update, "postgres", target)
-        assert not r["success"] and "SET (columns) = (SELECT ...)" in r["error"], (target, r)
+def test_a_row_query_drawing_anew_is_kept_whole_or_refused(update):
+    for target in ENGINES:
+        r = q.transpile(update, "postgres", DIALECT[target])
+        if target in _READS_ROW_QUERIES and not r["success"]:
+            # The value itself may have no form there (SQLite: no sequences).
+            assert r["error"].startswith("Unsupported") and "SET (columns)" not in r["error"], (target, r)
+        elif target in _READS_ROW_QUERIES:
+            assert "SET (a, b) = (SELECT" in r["transpiled_sql"][0], (target, r)
+        else:
+            assert not r["success"] and "SET (columns) = (SELECT ...)" in r["error"], (target, r)
 
 
-@pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ}))
+def test_format_keeps_a_row_query_whole():
+    update = "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id LIMIT 1)"
+    assert q.format_sql(update, "postgresql")["formatted_sql"].startswith("UPDATE c SET (a, b) = (SELECT x, y")
+    written = q.format_sql(update, "mysql")
+    assert not written["success"] and "SET (columns) = (SELECT ...)" in written["error"], written
+
+
+@pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ} |
+                                                      {(s, tuple(_ROW_QUERY_TABLES + [st])) for s, st, _ in ROW_QUERIES}))
 def test_a_script_of_these_forms_reads_back_in_its_own_dialect(source, statements):
     result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[source])
     assert result["success"], result
@@ -2997,3 +3063,23 @@ def test_added_items_read_back_in_their_own_dialect(source, alter):
     assert written["success"], written
     again = q.transpile(";\n".join(written["transpiled_sql"]), DIALECT[source], DIALECT[source])
     assert again["success"] and again["transpiled_sql"] == written["transpiled_sql"], (written, again)
+
+
+# DROP TABLE ... CASCADE drops the views over the table too: a view of the same name can be made again after it.
+# A target whose DROP TABLE reads no CASCADE refuses the statement by name.
+_DROPPED_WITH_VIEW = ["CREATE TABLE p (id INT)", "INSERT INTO p VALUES (1)", "CREATE VIEW c AS SELECT id FROM p",
+                      "DROP TABLE p CASCADE", "CREATE VIEW c AS SELECT 2 AS id"]
+
+
+@pytest.mark.parametrize("target", [pytest.param(e, marks=pytest.mark.xfail(
+    strict=True, reason="waits on DROP TABLE ... CASCADE refused from a source whose CASCADE drops the views: "
+    "MariaDB ignores the word, DuckDB keeps the view")) if e in ("mysql", "duckdb") else e for e in ENGINES])
+def test_drop_table_cascade_drops_the_views_over_it_or_is_refused(scratch_engine, target):
+    refused, want = _table_after(scratch_engine, "postgres", _DROPPED_WITH_VIEW, "c")
+    assert not any(refused) and want == [(2,)]
+    result = q.transpile(";\n".join(_DROPPED_WITH_VIEW), "postgresql", DIALECT[target])
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported") and "CASCADE" in result["error"], result["error"]
+        return
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, (result["transpiled_sql"], got_refused, got)

@@ -756,6 +756,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, upsert_set_refuses_queries, false)                                 \
   /* ON CONFLICT clauses after the first, each for the rows the first let by */ \
   X(bool, upsert_clauses_follow, false)                                      \
+  /* SET (a, b) = (SELECT ...) gives the columns one row of the query */     \
+  X(bool, update_row_query, false)                                           \
   /* ON CONFLICT ON CONSTRAINT name is read */                              \
   X(bool, conflict_on_constraint, true)                                      \
   /* a conflict clause without its key is refused on a table of several */  \
@@ -875,6 +877,8 @@ enum class FileFormatForm : std::uint8_t {
   /* ADD (a INT, b INT): several columns in one list, not an ADD each */      \
   X(bool, added_column_list, false)                                          \
   X(bool, drop_constraint_cascade, false)                                    \
+  /* DROP TABLE ... CASCADE drops what depends on the table */             \
+  X(bool, drop_table_cascade, true)                                          \
   X(bool, alter_column_type_as_modify, false)                                \
   X(bool, alter_column_type_as_change, false)                                \
   X(std::string_view, alter_column_type_prefix, "SET DATA TYPE ")            \

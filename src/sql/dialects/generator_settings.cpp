@@ -1028,6 +1028,8 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::upsert_set_refuses_queries, true, {D::DuckDB}},
       {&F::upsert_clauses_follow, true, {D::SQLite}},
+      // DuckDB reads the form and refuses it when it binds the query.
+      {&F::update_row_query, true, {D::PostgreSQL, D::SQLite, D::Oracle}},
       // As the engines run: SQLite reads no ON CONSTRAINT, DuckDB refuses it.
       {&F::conflict_on_constraint, false, {D::SQLite, D::DuckDB}},
       {&F::conflict_key_among_several, true, {D::DuckDB}},
@@ -1108,6 +1110,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::add_column_bare_add, true, {D::Snowflake}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::added_column_list, true, {D::Hive, D::Spark, D::Databricks, D::Athena, D::Oracle}},
+      // SQLite reads no CASCADE after DROP TABLE: without it the views and keys over the table stay.
+      {&F::drop_table_cascade, false, {D::SQLite}},
       {&F::drop_constraint_cascade, true,
        {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle, D::Snowflake}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},

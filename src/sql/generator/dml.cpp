@@ -207,6 +207,20 @@ bool is_excluded_column(const Expression& e) {
   return c && c->table() && !c->table()->quoted && generator::name_is(c->table()->name, "EXCLUDED");
 }
 
+// Whether excluded.c stands inside a query of the value: written VALUES(c) there, the query reads
+// it as a row of values of its own, so no spelling names the inserted row.
+bool reads_excluded_in_query(const Expression& value) {
+  std::vector<std::pair<const Expression*, bool>> todo{{&value, false}};
+  while (!todo.empty()) {
+    const auto [e, inside] = todo.back();
+    todo.pop_back();
+    if (inside && is_excluded_column(*e)) return true;
+    const bool below = inside || e->is(Kind::Subquery) || e->is(Kind::Exists) || e->is(Kind::Select);
+    for_each_child(*e, [&](const Expression& child) { todo.emplace_back(&child, below); });
+  }
+  return false;
+}
+
 // The column a SET entry assigns and the qualifier it names it with (empty when none); false
 // for another kind of target.
 bool set_target(const Expression& target, std::string& column, std::string& qualifier) {
@@ -880,6 +894,7 @@ GenStatus Generator::write_upsert(const Insert& x, const OnConflict& c) {
   }
   return list(set->expressions, ", ", [&](const Expression& a) -> GenStatus {
     const BinaryOp& eq = a.get<Kind::Eq>();
+    if (reads_excluded_in_query(eq.right)) return refuse("an upsert's SET reading the inserted row inside a query");
     QL_GEN_TRY(target_column(column_of(eq.left)));
     output += " = ";
     Expression value = eq.right.clone();
@@ -1018,8 +1033,10 @@ GenStatus Generator::write_update_joins_as_from(const Update& x) {
   sp_kw_sp("SET");
   for (std::size_t i = 0; i < x.set.size(); ++i) {
     if (i) output += ", ";
-    QL_GEN_TRY(generate_identifier(columns[i]));
-    output += " = ";
+    if (!x.set[i].second.is(Kind::RowAssignment)) {
+      QL_GEN_TRY(generate_identifier(columns[i]));
+      output += " = ";
+    }
     QL_GEN_TRY(generate_subexpression(x.set[i].second));
   }
   sp_kw_sp("FROM");
@@ -1135,8 +1152,11 @@ GenStatus Generator::visit_Update(const Update& x) {
   if (form == UpdateFromForm::BeforeSet) QL_GEN_TRY(write_from());
   sp_kw_sp("SET");
   QL_GEN_TRY(list(set, ", ", [&](const auto& entry) -> GenStatus {
-    QL_GEN_TRY(generate_identifier(entry.first));
-    output += " = ";
+    // A row's columns are its own to write.
+    if (!entry.second->is(Kind::RowAssignment)) {
+      QL_GEN_TRY(generate_identifier(entry.first));
+      output += " = ";
+    }
     return generate_subexpression(*entry.second);
   }));
   if (x.output) QL_GEN_TRY(generate_output_clause(*x.output));
@@ -1152,6 +1172,17 @@ GenStatus Generator::visit_Update(const Update& x) {
   }
   if (!dml_limit_as_top()) QL_GEN_TRY(generator::write_keyword_clause(*this, "LIMIT", x.limit));
   return {};
+}
+
+// (a, b) = (SELECT ...): where the target has no such form, the transpile splits it into a query per
+// column first, where that keeps the rows.
+GenStatus Generator::visit_RowAssignment(const RowAssignment& x) {
+  if (writes_for_a_dialect() && !facts().update_row_query) return refuse("SET (columns) = (SELECT ...)");
+  QL_GEN_TRY(parens([&] {
+    return list(x.columns, ", ", [&](const Identifier& column) { return generate_identifier(column); });
+  }));
+  output += " = ";
+  return generate_subexpression(x.query);
 }
 
 // ---------------------------------------------------------------- DELETE

@@ -20,6 +20,8 @@ GenStatus Generator::visit_DropTable(const DropTable& d) {
     kw("END");
     return {};
   }
+  if (d.cascade && !d.cascade_constraints && writes_for_a_dialect() && !facts_->drop_table_cascade)
+    return refuse("DROP TABLE ... CASCADE");
   auto scope = athena_ddl_scope(facts_->ddl_hive_quoting || context_.athena_ddl);
   write_comments_before(d.leading_comments);
   kw(d.iceberg ? "DROP ICEBERG TABLE" : "DROP TABLE");

@@ -114,6 +114,7 @@ bool reads_literal_keys_otherwise(T d) {
          s.aggregate_sort_places || s.set_operation_sort_keys_name_columns || s.distinct_sort_keys_selected;
 }
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
+bool reads_row_queries(T d) { return generator_dialect_facts(d).update_row_query; }
 // A target whose UPDATE SET or upsert SET takes no DEFAULT, from another dialect (its own text
 // keeps what it wrote).
 bool sets_take_no_default(T source, T target) {

@@ -96,7 +96,7 @@ TEST(KindList, GroupsKeepTheirNumbers) {
       {"Functions", 110, 351},         {"FurtherExpressions", 352, 373}, {"Statements", 374, 438},
       {"LiteralForms", 439, 442},      {"ColumnsAndConstraints", 443, 476}, {"ClauseElements", 477, 508},
       {"PropertiesAndRelated", 509, 608}, {"FurtherElements", 609, 655}, {"MoreFunctions", 656, 917},
-      {"MergeAndLast", 918, 923},
+      {"MergeAndLast", 918, 924},
   };
   ASSERT_EQ(std::size(kKindRanges), want.size());
   int next = 1;

@@ -10,7 +10,7 @@ namespace vernatic {
 namespace {
 
 TEST(Kinds, DeclaredOrder) {
-  EXPECT_EQ(kKindCount, 923);
+  EXPECT_EQ(kKindCount, 924);
   struct Case {
     int number;
     const char* name;
@@ -35,6 +35,7 @@ TEST(Kinds, DeclaredOrder) {
       {918, "Merge"},
       {922, "ReturnStmt"},
       {923, "TargetForm"},
+      {924, "RowAssignment"},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(kind_name(static_cast<Kind>(c.number)), c.name) << c.number;
@@ -66,7 +67,7 @@ TEST(Kinds, EveryKindClonesComparesAndRenders) {
     Expression other(static_cast<Kind>(i == 1 ? 2 : i - 1));
     EXPECT_FALSE(e == other) << e.kind_name();
   }
-  EXPECT_EQ(names.size(), 923u);
+  EXPECT_EQ(names.size(), 924u);
 }
 
 TEST(Kinds, SharedRecordsAreCarriedByTheirKinds) {

@@ -55,7 +55,7 @@ Fixture read_fixture() {
 
 TEST(RewriteRows, CoverTheKindsOfTheWalksTables) {
   const Fixture f = read_fixture();
-  EXPECT_EQ(f.rows.size(), 530u);
+  EXPECT_EQ(f.rows.size(), 531u);
   EXPECT_EQ(f.main.size(), 67u);
   std::size_t pass_only = 0;
   for (std::uint16_t i = 1; i <= kKindCount; ++i) {

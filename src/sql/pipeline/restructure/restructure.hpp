@@ -104,6 +104,9 @@ Result<Expression> set_old_values(Expression statement, DialectType target, Pass
 Result<Expression> set_last_items(Expression statement, DialectType target, PassNote& note);
 // DEFAULT in the VALUES rows of a target that reads none.
 Result<Expression> row_defaults(Expression statement, DialectType target, PassNote& note);
+// SET (a, b) = (SELECT ...), for a target without the form: a query per column where each reads
+// the row the whole query gives, else refused by name.
+Result<Expression> split_row_assignments(Expression statement, DialectType target, PassNote& note);
 bool has_output_clause(const Expression& node);
 bool has_returning(const Expression& node);
 Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note);

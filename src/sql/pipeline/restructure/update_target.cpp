@@ -8,8 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/aggregate_scope.hpp"
+#include "sql/ast/builders.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/dialect_sets.hpp"
+#include "sql/pipeline/kit/statistics.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/restructure/build.hpp"
@@ -499,6 +504,126 @@ Result<Expression> row_defaults(Expression statement, DialectType target, PassNo
     ins->default_values = true;
   }
   note.changed = true;
+  return statement;
+}
+
+
+namespace {
+
+// The query of SET (a, b) = (SELECT x, y ...) as one query per column, for a target without the
+// form. Each column's query reads the same rows, so none gives a column NULL the row does not, and
+// more than one row fails as the row does; where the columns' queries could each take another row,
+// or another count of rows, the split is refused.
+Result<std::vector<Expression>> columns_of_row_query(const RowAssignment& row, DialectType target) {
+  const auto refuse = [&](std::string_view what) {
+    return unexpected(Error::unsupported("SET (columns) = (SELECT ...) " + std::string(what), dialect_name(target)));
+  };
+  const Subquery* sub = row.query.get_if<Kind::Subquery>();
+  const Select* select = sub ? sub->this_.get_if<Kind::Select>() : nullptr;
+  if (!select) return refuse("of a set operation");
+  // One column of a DISTINCT row would merge rows the row keeps.
+  if (select->distinct || select->distinct_on) return refuse("with DISTINCT");
+  // Ties, or no order at all, leave the pick of a limit open to each column's query.
+  if (select->limit || select->offset || select->fetch || select->top) return refuse("with a row limit");
+  // A star of the list's own (t.* too), not one inside a query of its own, hides its columns.
+  std::vector<const Expression*> todo;
+  for (const Expression& item : select->expressions) todo.push_back(&item);
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (e->is(Kind::Star)) return refuse("of a star");
+    if (!e->is(Kind::Subquery)) for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  if (select->expressions.size() != row.columns.size()) return refuse("of another width");
+  // A query that aggregates without groups gives one row; a column of it that aggregates nothing,
+  // alone, would give a row for each row read.
+  if (!select->group_by && own_items_hold(*select, is_aggregate_node))
+    for (const Expression& item : select->expressions) {
+      Select alone;
+      alone.expressions.push_back(item.clone());
+      if (!own_items_hold(alone, is_aggregate_node)) return refuse("mixing aggregates and other values");
+    }
+  // A value drawn anew at each reading would differ between the columns' queries.
+  if (xform::any_node_where(row.query, [](const Expression& e) {
+        const Function* f = e.get_if<Kind::Function>();
+        return is_volatile(e) || (f && function_vocabulary::volatile_in_any_dialect(f->name));
+      }))
+    return refuse("drawing a value anew at each reading");
+  std::vector<Expression> out;
+  for (std::size_t i = 0; i < row.columns.size(); ++i) {
+    Expression one = row.query.clone();
+    Select& own = one.get<Kind::Subquery>().this_.get<Kind::Select>();
+    std::vector<Expression> column;
+    column.push_back(select->expressions[i].clone());
+    own.expressions = std::move(column);
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+// An upsert's SET items, each row assignment as its columns' own.
+Result<bool> split_set_items(std::vector<Expression>& items, DialectType target) {
+  bool changed = false;
+  std::vector<Expression> out;
+  for (Expression& item : items) {
+    const RowAssignment* row = item.get_if<Kind::RowAssignment>();
+    if (!row) {
+      out.push_back(std::move(item));
+      continue;
+    }
+    auto each = columns_of_row_query(*row, target);
+    if (!each) return unexpected(std::move(each).error());
+    for (std::size_t i = 0; i < each->size(); ++i)
+      out.push_back(binary<Kind::Eq>(Expression::make<Kind::Identifier>(row->columns[i]), std::move((*each)[i])));
+    changed = true;
+  }
+  items = std::move(out);
+  return changed;
+}
+
+Result<bool> split_upsert(OnConflict& c, DialectType target) {
+  auto changed = split_set_items(c.expressions, target);
+  if (!changed) return changed;
+  if (c.action)
+    if (Tuple* t = c.action->get_if<Kind::Tuple>()) {
+      auto in_action = split_set_items(t->expressions, target);
+      if (!in_action) return in_action;
+      *changed = *changed || *in_action;
+    }
+  for (Expression& other : c.others)
+    if (OnConflict* o = other.get_if<Kind::OnConflict>()) {
+      auto in_other = split_upsert(*o, target);
+      if (!in_other) return in_other;
+      *changed = *changed || *in_other;
+    }
+  return changed;
+}
+
+}  // namespace
+
+Result<Expression> split_row_assignments(Expression statement, DialectType target, PassNote& note) {
+  note.changed = false;
+  if (Update* u = statement.get_if<Kind::Update>()) {
+    decltype(u->set) set;
+    for (auto& [column, value] : u->set) {
+      const RowAssignment* row = value.get_if<Kind::RowAssignment>();
+      if (!row) {
+        set.emplace_back(std::move(column), std::move(value));
+        continue;
+      }
+      auto each = columns_of_row_query(*row, target);
+      if (!each) return unexpected(std::move(each).error());
+      for (std::size_t i = 0; i < each->size(); ++i) set.emplace_back(row->columns[i], std::move((*each)[i]));
+      note.changed = true;
+    }
+    u->set = std::move(set);
+  } else if (Insert* ins = statement.get_if<Kind::Insert>(); ins && ins->on_conflict) {
+    if (OnConflict* c = ins->on_conflict->get_if<Kind::OnConflict>()) {
+      auto changed = split_upsert(*c, target);
+      if (!changed) return unexpected(std::move(changed).error());
+      note.changed = *changed;
+    }
+  }
   return statement;
 }
 
