@@ -3726,6 +3726,39 @@ def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_bef
                                     if v["rule"] == "validation_failed"), r["violations"]
 
 
+# A temporary make that fails, run as its own statement, leaves the name to the view made before: under a schema
+# that is not the temporary one (where the engine keeps temporary tables apart), or with a column named twice.
+WAITS_ON_MAKES_FAILING_AS_THEY_RUN = pytest.mark.xfail(
+    strict=True, reason="waits on telling a temporary make that fails as it runs (a type no engine has, a query that "
+    "errs) from one that stands")
+MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
+    (("postgres",), "CREATE TEMP TABLE public.v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE \"public\".v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("duckdb",), "CREATE TEMP TABLE sales.v29 (a int)", "SELECT * FROM v29"),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int, a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE v29 (a int, A text)", "SELECT * FROM v29"),
+    pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 (a nosuchtype)", "SELECT * FROM v29",
+                 marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-type"),
+    pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29",
+                 marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-query"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("temp-fails",) + r for r in MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS
+                                if not hasattr(r, "marks")])
+                         + [r for r in MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS if hasattr(r, "marks")])
+def test_read_after_a_temporary_make_that_fails_is_refused(view_made_before, dialect, engines_of, make, read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    refused, before, after = made_then_read(engine, make, read, change)
+    assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"], r
+
+
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
 @pytest.mark.parametrize("dialect, engines_of, make, read",
                          cases([("view-shadowed",) + r for r in MADE_BEFORE_VIEW_SHADOWED]))

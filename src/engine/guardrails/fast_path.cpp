@@ -66,6 +66,23 @@ constexpr SqlDialect kTemporaryTablesAreSchemaObjects[] = {
 #undef QL_COLUMN_PATH_IS_UNNEST
 };
 
+struct TemporarySchema {
+  SqlDialect dialect;
+  std::string_view schema;
+};
+constexpr TemporarySchema kTemporarySchemas[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#undef QL_TEMPORARY_SCHEMA
+#define QL_TEMPORARY_SCHEMA(d, schema) {SqlDialect::d, schema},
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+#undef QL_TEMPORARY_SCHEMA
+};
+
 template <std::size_t N>
 bool listed(const SqlDialect (&in)[N], SqlDialect d) {
   return std::find(std::begin(in), std::end(in), d) != std::end(in);
@@ -131,7 +148,10 @@ class MadeRelations final : public gsp::Visitor {
  public:
   explicit MadeRelations(SqlDialect dialect)
       : temporary_views_(listed(kTemporaryViews, dialect)),
-        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)) {}
+        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)) {
+    for (const auto& t : kTemporarySchemas)
+      if (t.dialect == dialect) temporary_schemas_.push_back(t.schema);
+  }
   struct Made {
     std::string last, full;
     bool temporary = false;
@@ -139,6 +159,7 @@ class MadeRelations final : public gsp::Visitor {
     bool since_commit = true;
     bool dropped_at_commit = false;
     std::size_t savepoints = 0;  // how many savepoints stood when it was made
+    bool qualified_only = false;  // a temporary one made under a schema that is not the temporary one
   };
   enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
   // Whether the text, at this point, makes the relation read as `name` (its last part `last`),
@@ -148,6 +169,7 @@ class MadeRelations final : public gsp::Visitor {
     Makes out = Makes::No;
     for (const Made& m : made_) {
       if (m.last != last) continue;
+      if (m.qualified_only && (!qualified || m.full != name)) continue;
       if (qualified && !(m.full == name || (m.full == m.last && !m.temporary))) continue;
       if (m.temporary || !m.created) return Makes::Shadowing;
       out = Makes::WhereOneMayStand;
@@ -160,10 +182,14 @@ class MadeRelations final : public gsp::Visitor {
       std::string options;
       for (const auto& o : c->options) options += " " + o.text;
       const bool at_commit = words(options).find("on commit drop") != std::string::npos;
-      // Outside a transaction, one dropped at commit is gone when its statement ends.
-      if (!at_commit || in_transaction_) {
-        add(c->name, temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos, true);
+      // Outside a transaction, one dropped at commit is gone when its statement ends; a make of two
+      // columns of one name fails.
+      const bool temporary = temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos;
+      const Placed placed = temporary ? temporary_placed(c->name) : Placed::Bare;
+      if ((!at_commit || in_transaction_) && !repeats_a_column(*c) && placed != Placed::Fails) {
+        add(c->name, temporary, true);
         made_.back().dropped_at_commit = at_commit;
+        made_.back().qualified_only = placed == Placed::QualifiedOnly;
       }
     }
     if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
@@ -201,6 +227,25 @@ class MadeRelations final : public gsp::Visitor {
   }
 
  private:
+  enum class Placed : std::uint8_t { Bare, QualifiedOnly, Fails };
+  // Where a temporary make under a schema stands: the temporary schema is the bare name's; under
+  // another one it fails where the dialect keeps such tables apart, else it answers that name alone.
+  Placed temporary_placed(const gsp::ObjectName& n) const {
+    if (n.parts.size() < 2) return Placed::Bare;
+    const std::string schema = base::ascii_lower(n.parts[n.parts.size() - 2].value);
+    if (std::find(temporary_schemas_.begin(), temporary_schemas_.end(), schema) != temporary_schemas_.end())
+      return Placed::Bare;
+    return temporary_schemas_.empty() ? Placed::QualifiedOnly : Placed::Fails;
+  }
+  static bool repeats_a_column(const gsp::CreateTable& c) {
+    std::vector<std::string> seen;
+    for (const auto& col : c.columns) {
+      std::string name = base::ascii_lower(col.name.value);
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
+      seen.push_back(std::move(name));
+    }
+    return false;
+  }
   void add(const gsp::ObjectName& n, bool temporary = false, bool created = false) {
     const auto* last = n.last();
     if (!last) return;
@@ -255,6 +300,7 @@ class MadeRelations final : public gsp::Visitor {
     }
   }
   bool temporary_views_, temporary_tables_;
+  std::vector<std::string_view> temporary_schemas_;
   bool in_transaction_ = false;
   std::vector<Made> made_;
   std::vector<std::string> savepoints_;  // those standing, in the order set
