@@ -694,7 +694,8 @@ class OperandTypes {
   // operation's columns where every branch gives them one family. None where a `*` or an unknown
   // shape leaves them untold.
   std::optional<std::vector<std::pair<std::string, Family>>> outputs(const gsp::Query& q) {
-    if (++depth_ > 64) {
+    if (const auto found = outputs_.find(&q); found != outputs_.end()) return found->second;
+    if (++depth_ > 4096) {
       --depth_;
       return std::nullopt;
     }
@@ -704,6 +705,8 @@ class OperandTypes {
     auto out = vernatic::maybe_grow([&] { return body_outputs(q.body); });
     withs_.pop_back();
     --depth_;
+    // A WITH query's recursion is typed by its first branch alone: what it gives is not the query's.
+    if (anchors_.empty()) outputs_.emplace(&q, out);
     return out;
   }
   std::optional<std::vector<std::pair<std::string, Family>>> body_outputs(const gsp::SetExpr& body) {
@@ -734,8 +737,8 @@ class OperandTypes {
       return out;
     }
     if (const auto* s = body.as<gsp::SetOperation>()) {
-      auto left = s->left ? body_outputs(*s->left) : std::nullopt;
-      const auto right = s->right ? body_outputs(*s->right) : std::nullopt;
+      auto left = s->left ? vernatic::maybe_grow([&] { return body_outputs(*s->left); }) : std::nullopt;
+      const auto right = s->right ? vernatic::maybe_grow([&] { return body_outputs(*s->right); }) : std::nullopt;
       if (!left || !right || left->size() != right->size()) return std::nullopt;
       for (std::size_t i = 0; i < left->size(); ++i) (*left)[i].second = joined((*left)[i].second, (*right)[i].second);
       return left;
@@ -1093,6 +1096,7 @@ class OperandTypes {
   std::vector<Block> blocks_;
   std::vector<std::vector<std::pair<std::string, const gsp::Cte*>>> withs_;
   std::unordered_map<const gsp::Expr*, Family> known_;
+  std::unordered_map<const gsp::Query*, std::optional<std::vector<std::pair<std::string, Family>>>> outputs_;
 };
 
 class OperandFamilies final : public gsp::Visitor {
@@ -1214,6 +1218,8 @@ class OperandFamilies final : public gsp::Visitor {
 
  private:
   void add(const gsp::Expr& e) {
+    // A few say what is refused: a chain of operators over one unknown operand refuses each link.
+    if (found.size() >= 8) return;
     std::string said = gsp::to_sql(e);
     if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
   }
