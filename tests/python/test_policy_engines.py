@@ -3463,7 +3463,11 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT id FROM orders ORDER BY amount * 2", "SELECT id FROM users ORDER BY id = 2 DESC",
                     "SELECT (SELECT 1 UNION SELECT 2 ORDER BY 1 LIMIT 1) + 1", "SELECT position('a' in email) + 1 FROM users",
                     "SELECT sign(-2) * 2", "SELECT int4('1') + 1", "SELECT (1 IS NULL) = false",
-                    "SELECT id FROM users WHERE email LIKE 'a' || '%'", "SELECT email::varchar(10) || 'x' FROM users"]
+                    "SELECT id FROM users WHERE email LIKE 'a' || '%'", "SELECT email::varchar(10) || 'x' FROM users",
+                    "SELECT amount - lag(amount) OVER (ORDER BY id) FROM orders",
+                    "SELECT * FROM users WHERE id IN (SELECT unnest(ARRAY[1, 2]))",
+                    "SELECT id FROM users WHERE (id, email) IN (SELECT 1, 'a@x')",
+                    "SELECT int4range(1, 5) - int4range(3, 6)", "SELECT point(1, 2) + point(1, 1)"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)

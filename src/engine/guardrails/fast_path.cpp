@@ -485,7 +485,7 @@ constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
-enum class ResultOf : std::uint8_t { Fixed, Arguments, ArrayOfArguments };
+enum class ResultOf : std::uint8_t { Fixed, Arguments, ArrayOfArguments, FirstArgument, ElementOfArgument };
 struct CallResult {
   SqlDialect dialect;
   Family family;  // Fixed only
@@ -496,6 +496,8 @@ constexpr CallResult kCallResults[] = {
 #define QL_CALL_RESULT(d, family, names) {SqlDialect::d, family, ResultOf::Fixed, names},
 #define QL_CALL_RESULT_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, ResultOf::Arguments, names},
 #define QL_CALL_RESULT_ARRAY_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, ResultOf::ArrayOfArguments, names},
+#define QL_CALL_RESULT_OF_FIRST_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::FirstArgument, names},
+#define QL_CALL_RESULT_ELEMENT_OF_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::ElementOfArgument, names},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
 struct OperatorResult {
@@ -676,6 +678,7 @@ class OperandTypes {
     return f;
   }
 
+  std::optional<std::vector<std::pair<std::string, Family>>> columns_of(const gsp::Query& q) { return outputs(q); }
   // The family of a query's one column.
   Family output(const gsp::Query& q) {
     const auto columns = outputs(q);
@@ -951,6 +954,14 @@ class OperandTypes {
     for (const auto& r : kCallResults) {
       if (r.dialect != dialect_ || !in_word_list(r.names, name)) continue;
       if (r.of == ResultOf::Fixed) return r.family;
+      if (r.of == ResultOf::FirstArgument || r.of == ResultOf::ElementOfArgument) {
+        if (args.empty() || args.front().kind != gsp::FunctionArg::Kind::Unnamed ||
+            args.front().arg.kind != gsp::FunctionArgExpr::Kind::Expr)
+          return Unknown;
+        const Family first = of(args.front().arg.expr.get());
+        if (r.of == ResultOf::FirstArgument) return first == Quoted ? Text : first;
+        return (args.size() == 1 && (first & Array) && !(first & Unknown)) ? static_cast<Family>(first & ~Array) : Unknown;
+      }
       // The family its arguments share; a quoted text or NULL takes the others'.
       Family shared = 0;
       for (const auto& a : args) {
@@ -1187,7 +1198,14 @@ class OperandFamilies final : public gsp::Visitor {
     } else if (const auto* in = e.as<gsp::InList>()) {
       for (const auto& item : in->list) judge(e, "=", family(in->expr.get()), family(&item));
     } else if (const auto* in = e.as<gsp::InSubquery>()) {
-      if (in->subquery) judge(e, "=", family(in->expr.get()), types_.output(*in->subquery));
+      // A row against the subquery's row, item by item.
+      Items row;
+      if (in->subquery && items_of(in->expr.get(), row)) {
+        if (const auto columns = types_.columns_of(*in->subquery); columns && columns->size() == row.size())
+          for (std::size_t i = 0; i < row.size(); ++i) judge(e, "=", family(row[i]), (*columns)[i].second);
+      } else if (in->subquery) {
+        judge(e, "=", family(in->expr.get()), types_.output(*in->subquery));
+      }
     } else if (const auto* a = e.as<gsp::AnyAll>()) {
       const std::string_view op =
           a->op == gsp::BinaryOperator::Custom ? std::string_view(a->custom_op) : gsp::binary_operator_text(a->op);
