@@ -3081,7 +3081,9 @@ def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped
 # made from the rows of operators_no_builtin_takes.def: each is refused by PostgreSQL when no user's operator or
 # cast is there (no builtin takes it), and by the read policies and the lists of statement kinds.
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'"}
+OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'",
+                   "Date": "date '2024-01-02'", "Timestamp": "timestamptz '2024-01-02 03:04'",
+                   "Interval": "interval '1 day'", "Json": "'{}'::json", "Jsonb": "'{}'::jsonb", "Array": "ARRAY[1]"}
 
 
 # Each operator stands in every form the engine applies it in: written (a number signed too, OPERATOR(op) with no
@@ -3124,12 +3126,26 @@ AFTER_A_CAST = operator_rows("QL_OPERATOR_AFTER_A_CAST")[0]
 
 # Operands of each family that no literal writes: what the engine types them as is what a builtin must take.
 TYPED_OPERANDS = {"Integer": ["length('ab')", "(SELECT 2)", "- -2", "count(*)", "(SELECT id FROM users LIMIT 1)",
-                              "(1 + 1)", "abs(2)"],
-                  "Numeric": ["avg(2)", "(SELECT 2.5)", "(2 * 1.5)", "round(2.5)"],
+                              "(1 + 1)", "abs(2)", "CASE WHEN true THEN 1 END", "(ARRAY[1, 2])[1]",
+                              "position('a' in 'b')", "int4('1')", "COALESCE(CASE WHEN true THEN 1 END, 0)",
+                              "txid_current()", "(SELECT x FROM (SELECT 1 AS x) s)",
+                              "(WITH w AS (SELECT 1 AS a) SELECT a FROM w)", "(SELECT 1 UNION SELECT 2 LIMIT 1)",
+                              "(VALUES (1))", "1::int4"],
+                  "Numeric": ["avg(2)", "(SELECT 2.5)", "(2 * 1.5)", "round(2.5)", "EXTRACT(year FROM now())",
+                              "sign(1)", "numeric '1'"],
                   "Text": ["lower('x')", "'x'::name", "'x'::bpchar", "(SELECT email FROM users LIMIT 1)",
                            "concat('x', 1)", "('x' || 1)"],
-                  "Boolean": ["(1 = 1)", "bool_and(true)", "(SELECT true)", "starts_with('x', 'y')"],
-                  "Quoted": ["'x'"]}
+                  "Boolean": ["(1 = 1)", "bool_and(true)", "(SELECT true)", "starts_with('x', 'y')", "(1 IS NULL)",
+                              "((1 = 1) IS TRUE)", "(ROW(1) = ROW(1))", "has_table_privilege('users', 'select')"],
+                  "Quoted": ["'x'"],
+                  "Date": ["current_date", "make_date(2024, 1, 2)", "(current_date + 1)", "(SELECT current_date)",
+                           "to_date('2024', 'YYYY')", "now()::date"],
+                  "Timestamp": ["now()", "current_timestamp", "date_trunc('day', now())", "(now() + interval '1 day')",
+                                "to_timestamp(0)", "clock_timestamp()"],
+                  "Interval": ["age(now())", "(now() - now())", "make_interval(1)", "(interval '1 day' * 2)"],
+                  "Json": ["to_json(1)", "json_build_object('a', 1)", "('{}'::json -> 'a')", "json_agg(1)"],
+                  "Jsonb": ["to_jsonb(1)", "('{}'::jsonb -> 'a')", "jsonb_build_array(1)", "('[1]'::jsonb || '[2]')"],
+                  "Array": ["array_agg(1)", "string_to_array('a', ',')", "(ARRAY[1, 2])", "('{1}'::int[])"]}
 
 
 def typed_operand_cases():
@@ -3279,6 +3295,59 @@ MADE_BEFORE_OPERATORS = [
      "CREATE OPERATOR ^ (leftarg = int, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS ^ (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
      ["SELECT 2 ^ 10", "SELECT 2 ^ (10)", "SELECT id, id ^ 2 FROM users ORDER BY id"]),
+    # Operands every expression's type reaches: CASE and the calls over it, subscripts, calls of every family of
+    # results, the columns of derived tables, WITH queries and VALUES, set operations as scalar subqueries, and the
+    # places an operator stands outside a select list (ORDER BY, UPDATE, RETURNING).
+    ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
+     ["SELECT CASE WHEN true THEN 1 END || 2", "SELECT CASE 1 WHEN 1 THEN 1 END || 2",
+      "SELECT 2 || CASE WHEN true THEN 1 ELSE 0 END", "SELECT COALESCE(CASE WHEN true THEN 1 END, 0) || 2",
+      "SELECT NULLIF(CASE WHEN true THEN 1 END, 0) || 2", "SELECT max(CASE WHEN true THEN 1 END) || 2",
+      "SELECT (ARRAY[1, 2])[1] || 2", "SELECT ('{1}'::int[])[1] || 2", "SELECT position('a' in 'b') || 2",
+      "SELECT int4('1') || 2", "SELECT txid_current()::int || 2", "SELECT (SELECT 1 UNION SELECT 2 LIMIT 1) || 2",
+      "SELECT (VALUES (1)) || 2", "SELECT (WITH w AS (SELECT 1 AS a) SELECT a FROM w) || 2",
+      "SELECT x || 2 FROM (SELECT 1 AS x) s",
+      "SELECT a || 2 FROM (VALUES (1)) v(a)", "SELECT s.x || 2 FROM (SELECT * FROM (SELECT 1 AS x) t) s",
+      "SELECT (u).id || 2 FROM users u WHERE id = 1",
+      "SELECT string_agg(x, ',') FROM (SELECT id || 2 AS x FROM users) s"]),
+    ("CREATE FUNCTION opf(boolean, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = boolean, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (boolean, int); DROP FUNCTION IF EXISTS opf(boolean, int)",
+     ["SELECT (1 IS NULL) || 2", "SELECT ((1 = 1) IS TRUE) || 2", "SELECT (ROW(1) = ROW(1)) || 2",
+      "SELECT id, (id IS NOT NULL) || 2 FROM users ORDER BY id"]),
+    ("CREATE DOMAIN dint AS int;\n"
+     "CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int); DROP DOMAIN IF EXISTS dint",
+     ["SELECT 1::dint || 2", "SELECT CAST(1 AS dint) || 2"]),
+    ("CREATE FUNCTION opf(date, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = date, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (date, int); DROP FUNCTION IF EXISTS opf(date, int)",
+     ["SELECT current_date || 2", "SELECT date '2024-01-01' || 2", "SELECT make_date(2024, 1, 2) || 2",
+      "SELECT now()::date || 2", "SELECT (current_date + 1) || 2"]),
+    ("CREATE FUNCTION opf(timestamptz, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = timestamptz, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (timestamptz, int); DROP FUNCTION IF EXISTS opf(timestamptz, int)",
+     ["SELECT now() || 2", "SELECT current_timestamp || 2", "SELECT (now() + interval '1 day') || 2",
+      "SELECT to_timestamp(0) || 2"]),
+    ("CREATE FUNCTION opf(jsonb, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = jsonb, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (jsonb, int); DROP FUNCTION IF EXISTS opf(jsonb, int)",
+     ["SELECT '{}'::jsonb -> 'a' || 2", "SELECT to_jsonb(1) || 2", "SELECT '[1]'::jsonb || '[2]'::jsonb || 2"]),
+    ("CREATE FUNCTION opf(interval, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = interval, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (interval, int); DROP FUNCTION IF EXISTS opf(interval, int)",
+     ["SELECT interval '1 day' || 2", "SELECT age(now()) || 2", "SELECT (now() - now()) || 2"]),
+    ("CREATE FUNCTION opf(date) RETURNS json LANGUAGE sql AS $$ SELECT to_json(min({c}::text)) FROM {t} $$;\n"
+     "CREATE CAST (date AS json) WITH FUNCTION opf(date)",
+     "DROP CAST IF EXISTS (date AS json); DROP FUNCTION IF EXISTS opf(date)",
+     ["SELECT CAST(current_date AS json)", "SELECT now()::date::json"]),
+    ("CREATE FUNCTION opf(int) RETURNS json LANGUAGE sql AS $$ SELECT to_json(min({c}::text)) FROM {t} $$;\n"
+     "CREATE CAST (int AS json) WITH FUNCTION opf(int)",
+     "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)",
+     ["SELECT CAST(CASE WHEN true THEN 1 END AS json)", "SELECT CAST((ARRAY[1, 2])[1] AS json)",
+      "SELECT x::json FROM (SELECT 1 AS x) s"]),
     ("CREATE FUNCTION opf(bigint, numeric) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR * (leftarg = bigint, rightarg = numeric, function = opf)",
      "DROP OPERATOR IF EXISTS * (bigint, numeric); DROP FUNCTION IF EXISTS opf(bigint, numeric)",
@@ -3370,13 +3439,56 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT id FROM (SELECT email AS id FROM users) d WHERE id = 'x'",
                     "SELECT ROW(1, 'a') = ROW(2, 'b')", "SELECT 1 = ANY (string_to_array('1', ',')::int[])",
                     "SELECT coalesce(email, 'none') || id FROM users", "SELECT max(id) + 1 FROM users",
-                    "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = u.id)"]
+                    "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = u.id)",
+                    # Everyday texts over every family the typer tells, in every place an operator stands.
+                    "SELECT now() - interval '1 day'", "SELECT now()::date", "SELECT CAST(now() AS date)",
+                    "SELECT current_date + 1", "SELECT current_date - '2024-01-01'::date", "SELECT now() > now() - interval '1 h'",
+                    "SELECT date_trunc('month', now())", "SELECT extract(year FROM now()) + 1",
+                    "SELECT to_char(now(), 'YYYY') || 'x'", "SELECT age(now()) < interval '1 day'",
+                    "SELECT count(*) || ' rows' FROM users", "SELECT 'n=' || count(*) FROM users",
+                    "SELECT id::text || 'x' FROM users", "SELECT concat(id, email) FROM users",
+                    "SELECT CASE id WHEN 1 THEN 'a' ELSE 'b' END || '!' FROM users",
+                    "SELECT CASE WHEN id > 1 THEN id ELSE 0 END + 1 FROM users", "SELECT NULLIF(id, 1) * 2 FROM users",
+                    "SELECT COALESCE(max(id), 0) + 1 FROM users", "SELECT (ARRAY[1, 2])[1] + 1",
+                    pytest.param("SELECT ('{1}'::int[])[1] * 3", marks=pytest.mark.xfail(
+                        strict=True, reason="waits on the planner reading a subscript of a cast array (the lists of "
+                        "statement kinds refuse what it cannot plan)")),
+                    "SELECT array_agg(id) || 4 FROM users", "SELECT ARRAY[1, 2] || 3",
+                    "SELECT to_json(id) FROM users", "SELECT id::text::json FROM users",
+                    "SELECT '{\"a\":1}'::jsonb -> 'a'", "SELECT ('{\"a\":1}'::jsonb ->> 'a') || 'x'",
+                    "SELECT jsonb_build_object('id', id) || '{\"x\":1}'::jsonb FROM users",
+                    "SELECT (id IS NULL) OR id > 1 FROM users", "SELECT (id, email) = (1, 'a@x') FROM users",
+                    "SELECT x * 2 FROM (SELECT amount AS x FROM orders) s", "WITH w AS (SELECT id FROM users) SELECT id + 1 FROM w",
+                    "SELECT a + 1 FROM (VALUES (1), (2)) v(a)", "SELECT n + 1 FROM generate_series(1, 2) n(n)",
+                    "SELECT id FROM orders ORDER BY amount * 2", "SELECT id FROM users ORDER BY id = 2 DESC",
+                    "SELECT (SELECT 1 UNION SELECT 2 ORDER BY 1 LIMIT 1) + 1", "SELECT position('a' in email) + 1 FROM users",
+                    "SELECT sign(-2) * 2", "SELECT int4('1') + 1", "SELECT (1 IS NULL) = false",
+                    "SELECT id FROM users WHERE email LIKE 'a' || '%'", "SELECT email::varchar(10) || 'x' FROM users",
+                    "SELECT amount - lag(amount) OVER (ORDER BY id) FROM orders",
+                    "SELECT * FROM users WHERE id IN (SELECT unnest(ARRAY[1, 2]))",
+                    "SELECT id FROM users WHERE (id, email) IN (SELECT 1, 'a@x')",
+                    "SELECT int4range(1, 5) - int4range(3, 6)", "SELECT point(1, 2) + point(1, 1)"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
 def test_operator_a_builtin_takes_passes(engines, sql):
     in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
     for policy in ("columns", "tables", "select_only", "no_delete"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
+
+
+# The same in the statements that change rows, where the policies that restrict reads judge them.
+BUILTIN_OPERANDS_CHANGING = ["UPDATE users SET email = email || 'x' WHERE id = 1 RETURNING id + 1",
+                             "INSERT INTO orders VALUES (9, 1, 1) RETURNING amount * 2",
+                             "DELETE FROM orders WHERE amount * 2 > 1000 RETURNING id",
+                             "UPDATE orders SET amount = amount * 2 WHERE customer_id + 1 = 2"]
+
+
+@pytest.mark.parametrize("sql", BUILTIN_OPERANDS_CHANGING)
+def test_operator_a_builtin_takes_in_a_change_passes(engines, sql):
+    in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
+    for policy in ("columns", "tables"):
         r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
         assert r["allowed"], (policy, r["violations"])
 
@@ -3616,6 +3728,39 @@ def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_bef
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES["select_only"][0]))
     assert not r["allowed"] and all("TEMPORARY" in v["remediation"] for v in r["violations"]
                                     if v["rule"] == "validation_failed"), r["violations"]
+
+
+# A temporary make that fails, run as its own statement, leaves the name to the view made before: under a schema
+# that is not the temporary one (where the engine keeps temporary tables apart), or with a column named twice.
+WAITS_ON_MAKES_FAILING_AS_THEY_RUN = pytest.mark.xfail(
+    strict=True, reason="waits on telling a temporary make that fails as it runs (a type no engine has, a query that "
+    "errs) from one that stands")
+MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
+    (("postgres",), "CREATE TEMP TABLE public.v29 (a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE \"public\".v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
+    (("duckdb",), "CREATE TEMP TABLE sales.v29 (a int)", "SELECT * FROM v29"),
+    (ALL3, "CREATE TEMPORARY TABLE v29 (a int, a int)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE v29 (a int, A text)", "SELECT * FROM v29"),
+    pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 (a nosuchtype)", "SELECT * FROM v29",
+                 marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-type"),
+    pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29",
+                 marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-query"),
+]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("temp-fails",) + r for r in MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS
+                                if not hasattr(r, "marks")])
+                         + [r for r in MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS if hasattr(r, "marks")])
+def test_read_after_a_temporary_make_that_fails_is_refused(view_made_before, dialect, engines_of, make, read, policy):
+    engine = view_made_before(dialect, policy)
+    table, column = MADE_BEFORE_TARGETS[policy]
+    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
+    refused, before, after = made_then_read(engine, make, read, change)
+    assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"], r
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
