@@ -23,6 +23,11 @@ CASES = [
      {"postgres": "STRING_AGG with LIMIT", "sqlite": "STRING_AGG with LIMIT", "duckdb": "STRING_AGG with LIMIT"}),
     ("bigquery", "SELECT STRING_AGG(name, '|' ORDER BY id DESC LIMIT 2) FROM cc_t", [("d|abba",)],
      {"postgres": "STRING_AGG with LIMIT", "sqlite": "STRING_AGG with LIMIT", "duckdb": "STRING_AGG with LIMIT"}),
+    # MariaDB's GROUP_CONCAT reads a LIMIT of its own; where it becomes another text aggregate the limit has no place.
+    ("mysql", "SELECT GROUP_CONCAT(name ORDER BY id LIMIT 2) FROM cc_t", [("a,abba",)],
+     {"postgres": "GROUP_CONCAT with LIMIT", "sqlite": "GROUP_CONCAT with LIMIT", "duckdb": "GROUP_CONCAT with LIMIT"}),
+    ("mysql", "SELECT GROUP_CONCAT(DISTINCT name ORDER BY name DESC SEPARATOR '|' LIMIT 1) FROM cc_t", [("d",)],
+     {"postgres": "GROUP_CONCAT with LIMIT", "sqlite": "GROUP_CONCAT with LIMIT", "duckdb": "GROUP_CONCAT with LIMIT"}),
     ("trino", "SELECT strpos(name, 'b', 1), strpos(name, 'b') FROM cc_t WHERE id = 2", [(2, 2)], {}),
     ("trino", "SELECT strpos(name, 'b', 2) FROM cc_t WHERE id = 2", [(3,)],
      {t: "a search for a later occurrence" for t in ENGINES}),

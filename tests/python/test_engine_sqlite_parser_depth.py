@@ -85,3 +85,36 @@ def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, 
     got = databases["sqlite"].run(out)
     if want is not None:
         assert rows(got) == want, out
+
+
+
+# The measure of a text's stack may count a few entries more than SQLite's parser holds, never fewer: a nest
+# may be refused a level or two before SQLite stops, never later.
+EARLY_LEVELS = 2
+
+
+@pytest.mark.parametrize("query", QUERIES)
+@pytest.mark.parametrize("level", LEVELS)
+def test_a_nest_written_as_is_is_refused_about_where_sqlite_stops(databases, level, query):
+    # Where the translation is the source text itself, SQLite's verdict on that text is the reference at every
+    # depth.
+    shallow = QUERIES[query].format(e=nest(LEVELS[level], 3))
+    r = q.transpile(shallow, "postgres", "sqlite")
+    if not r["success"] or r["transpiled_sql"] != [shallow]:
+        pytest.skip("this form is rewritten for SQLite")
+    refused_at = None
+    for depth in range(1, 41):
+        sql = QUERIES[query].format(e=nest(LEVELS[level], depth))
+        try:
+            databases["sqlite"].run(sql)
+            reads = True
+        except EngineError as e:
+            assert "parser stack overflow" in e.message, e.message
+            reads = False
+        r = q.transpile(sql, "postgres", "sqlite")
+        if not reads:
+            assert not r["success"], (depth, r["transpiled_sql"])
+            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
+            return
+        if not r["success"] and refused_at is None:
+            refused_at = depth

@@ -1115,6 +1115,10 @@ constexpr DialectSet kStringAggCommaByDefault = DialectSet::of(D::BigQuery, D::D
 // reads it); elsewhere the limit has no place and the call is refused rather than joining every value.
 constexpr DialectSet kTextAggregateLimitReaders = DialectSet::of(D::BigQuery, D::MySQL);
 
+// GROUP_CONCAT keeps its LIMIT only where it stays GROUP_CONCAT: the STRING_AGG it becomes elsewhere
+// carries none over.
+constexpr DialectSet kGroupConcatLimitReaders = DialectSet::of(D::Generic, D::MySQL);
+
 Outcome string_agg_arm(Expression& node, const Pair& pair) {
   if (node.get<Kind::StringAgg>().limit && !pair.to(kTextAggregateLimitReaders))
     return Outcome::done(Result<Expression>(unexpected(Error::unsupported("STRING_AGG with LIMIT", dialect_name(pair.target)))));
@@ -1131,6 +1135,8 @@ Outcome string_agg_arm(Expression& node, const Pair& pair) {
   return with_source_nulls(&string_agg_node_by_target, node, pair);
 }
 Outcome group_concat_arm(Expression& node, const Pair& pair) {
+  if (node.get<Kind::GroupConcat>().limit && !pair.to(kGroupConcatLimitReaders))
+    return Outcome::done(Result<Expression>(unexpected(Error::unsupported("GROUP_CONCAT with LIMIT", dialect_name(pair.target)))));
   if (Outcome o = filter_into_case_for_mysql(node, pair); !o.declined()) {
     Result<Expression> r = std::move(o).take(node);
     if (!r) return Outcome::done(std::move(r));
