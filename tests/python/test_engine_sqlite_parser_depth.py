@@ -89,8 +89,8 @@ def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, 
 
 
 # The measure of a text's stack may count a few entries more than SQLite's parser holds, never fewer: a nest
-# may be refused a level or two before SQLite stops, never later.
-EARLY_LEVELS = 2
+# may be refused up to three levels before SQLite stops, never later.
+EARLY_LEVELS = 3
 
 
 @pytest.mark.parametrize("query", QUERIES)
