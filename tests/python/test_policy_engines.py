@@ -3426,6 +3426,9 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT true::text", "SELECT true::int", "SELECT '{}'::json", "SELECT -2", "SELECT ~2",
                     "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text",
                     "SELECT 1 OPERATOR(pg_catalog.+) 2",
+                    # Bits of integers give integers, which compare and compute as numbers do.
+                    "SELECT id FROM users WHERE id & 1 = 1", "SELECT (5 | 2) = 7", "SELECT 1 << 2 > 3",
+                    "SELECT ~id + 1 FROM users", "SELECT id # 3 = 2 FROM users", "SELECT (id >> 1) * 2 FROM users",
                     # Typed operands a builtin takes: columns, calls, aggregates, subqueries, names that are not
                     # the schema's columns (a WITH query's, a derived table's).
                     "SELECT name || 'x' FROM customers", "SELECT count(*) * 2 FROM users", "SELECT id::text FROM users",
