@@ -3429,6 +3429,8 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     # Bits of integers give integers, which compare and compute as numbers do.
                     "SELECT id FROM users WHERE id & 1 = 1", "SELECT (5 | 2) = 7", "SELECT 1 << 2 > 3",
                     "SELECT ~id + 1 FROM users", "SELECT id # 3 = 2 FROM users", "SELECT (id >> 1) * 2 FROM users",
+                    # An empty array takes the element type it is cast to.
+                    "SELECT ARRAY[]::int[]", "SELECT cardinality(CAST(ARRAY[] AS int[]))", "SELECT ARRAY[]::json[]",
                     # Typed operands a builtin takes: columns, calls, aggregates, subqueries, names that are not
                     # the schema's columns (a WITH query's, a derived table's).
                     "SELECT name || 'x' FROM customers", "SELECT count(*) * 2 FROM users", "SELECT id::text FROM users",

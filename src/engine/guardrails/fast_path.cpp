@@ -810,6 +810,8 @@ class OperandTypes {
     }
     if (e.as<gsp::Interval>()) return Interval;
     if (const auto* arr = e.as<gsp::ArrayLiteral>()) {
+      // An empty array has no element a cast could meet: it takes the element type it is cast to.
+      if (arr->items.empty()) return Array;
       Family each = 0;
       for (const auto& item : arr->items) each = joined(each, of(&item));
       return (each && each != Unknown && each != Quoted) ? static_cast<Family>(each | Array) : static_cast<Family>(Unknown | Array);
