@@ -511,6 +511,12 @@ S build(DialectType d) {
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::session_options, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::client_variables, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<bool>(s, d, {{&S::dbcc_statements, true, {D::TSQL, D::Fabric}}});
+  // PostgreSQL 15's (the engine runs); MariaDB, SQLite and DuckDB refuse the words.
+  apply<bool>(s, d, {{&S::nulls_not_distinct_keys, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::keys_of_indexes, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::insert_overriding, true, {D::PostgreSQL}}});
   // SQLite's ALTER TABLE renames and adds or drops columns only; DuckDB's adds no constraint but a
   // primary key.
   apply<bool>(s, d, {{&S::alter_adds_constraints, false, {D::SQLite, D::DuckDB}}});

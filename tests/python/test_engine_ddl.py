@@ -511,25 +511,30 @@ def test_a_sequence_owned_by_a_column_is_owned_once_made(scratch_engine, target)
 
 
 # A dump's SET of a MySQL setting or user variable (saved, then changed for the load) names none PostgreSQL has, nor
-# can DuckDB take an @ name, read a MySQL setting or choose a character set: those are refused by name, where they were
-# written as text the engines refused. DuckDB keeps a plain name as a variable of its own, and runs it. Each source runs
-# on MariaDB first.
-@pytest.mark.parametrize("setting,kept_by_duckdb", [
-    ("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */", False), ("SET NAMES utf8mb4", False),
-    ("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */", False),
-    ("SET time_zone = '+00:00'", True), ("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */", True)])
+# can DuckDB take an @ name, read a MySQL setting or choose a character set. Where it only saves a setting, chooses
+# the client's character set or keeps a given 0 as 0 (as both engines' numbered columns do), it says nothing of the
+# rows there and is left out; a setting that changes them is refused by name, where it was written as text the
+# engines refused. DuckDB keeps a plain name as a variable of its own, and runs it. Each source runs on MariaDB first.
+@pytest.mark.parametrize("setting,outcome", [
+    ("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */", {"postgres": "left out", "duckdb": "left out"}),
+    ("SET NAMES utf8mb4", {"postgres": "left out", "duckdb": "left out"}),
+    ("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */",
+     {"postgres": "refused", "duckdb": "refused"}),
+    ("SET time_zone = '+00:00'", {"postgres": "refused", "duckdb": "kept"}),
+    ("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */", {"postgres": "left out", "duckdb": "left out"})])
 @pytest.mark.parametrize("target", ["postgres", "duckdb"])
-def test_a_mysql_setting_is_refused_where_the_target_has_none(scratch_engine, setting, kept_by_duckdb, target):
+def test_a_mysql_setting_is_refused_where_the_target_has_none(scratch_engine, setting, outcome, target):
     script = f"{setting};\nCREATE TABLE sn (id INT)"
     scratch_engine("mysql", "ddl").script(script)
     result = q.transpile(script, "mysql", DIALECT[target])
-    if target == "duckdb" and kept_by_duckdb:
-        assert result["success"], result.get("error")
-        engine = scratch_engine(target, "ddl")
-        engine.script(";\n".join(result["transpiled_sql"]))
-        assert engine.run("SELECT count(*) FROM sn") == [(0,)]
+    if outcome[target] == "refused":
+        assert not result["success"] and "SET" in result["error"] and "not supported" in result["error"], result
         return
-    assert not result["success"] and "SET" in result["error"] and "not supported" in result["error"], result
+    assert result["success"], result.get("error")
+    assert len(result["transpiled_sql"]) == (2 if outcome[target] == "kept" else 1), result["transpiled_sql"]
+    engine = scratch_engine(target, "ddl")
+    engine.script(";\n".join(result["transpiled_sql"]))
+    assert engine.run("SELECT count(*) FROM sn") == [(0,)]
 
 
 # A key on a column's first characters keeps what it enforces where the engine indexes no prefix: the unique one
@@ -2156,6 +2161,177 @@ def test_table_locks_of_a_dump_leave_the_same_rows(scratch_engine, target):
 def test_the_count_a_table_option_sets_is_kept_where_the_option_is(target):
     result = q.transpile("ALTER TABLE lt AUTO_INCREMENT = 100", "mysql", target)
     assert result["success"] and result["transpiled_sql"] == ["ALTER TABLE lt AUTO_INCREMENT=100"], result
+
+
+# Everyday script statements read and carried into each engine: MySQL's table options among ALTER TABLE's
+# actions (the storage ones say nothing of the rows where the target has none; the count, a comment or a character
+# set there are refused by name), PostgreSQL's keys that take one NULL, keys made of an index made before, and
+# inserts that say how an identity takes given values. Each script runs on its source; each engine then runs the
+# translation (its own included, which proves the statement is read and written back) and must leave the same
+# outcome of each probe and the same rows, or the translation is refused naming the statement's form.
+def _script(source, script, probes, query, refused):
+    return source, script, probes, query, refused
+
+
+_OTHERS = ("postgres", "sqlite", "duckdb")
+SCRIPT_FORMS = {
+    "mysql-storage-options": _script(
+        "mysql", "CREATE TABLE ao (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\nALTER TABLE ao ENGINE=InnoDB;\n"
+                 "ALTER TABLE ao ENGINE InnoDB, ROW_FORMAT=DYNAMIC;\nALTER TABLE ao ADD COLUMN w INT, ENGINE=InnoDB;\n"
+                 "ALTER TABLE ao DISABLE KEYS, ENGINE = InnoDB;\nALTER TABLE ao ENABLE KEYS",
+        ["INSERT INTO ao (v, w) VALUES (1, 2), (3, 4)"], "SELECT id, v, w FROM ao ORDER BY id", {}),
+    "mysql-count-without-equals": _script(
+        "mysql", "CREATE TABLE ac (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\nALTER TABLE ac AUTO_INCREMENT 5",
+        ["INSERT INTO ac (v) VALUES (1)"], "SELECT id, v FROM ac", {t: "AUTO_INCREMENT = n" for t in _OTHERS}),
+    "mysql-count-after-engine": _script(
+        "mysql", "CREATE TABLE ac (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\nALTER TABLE ac ENGINE=InnoDB, AUTO_INCREMENT=5",
+        ["INSERT INTO ac (v) VALUES (1)"], "SELECT id, v FROM ac", {t: "AUTO_INCREMENT = n" for t in _OTHERS}),
+    "mysql-count-after-column": _script(
+        "mysql", "CREATE TABLE ac (id INT AUTO_INCREMENT PRIMARY KEY, v INT);\n"
+                 "ALTER TABLE ac ADD COLUMN w INT, AUTO_INCREMENT = 10",
+        ["INSERT INTO ac (v, w) VALUES (1, 2)"], "SELECT id, v, w FROM ac", {t: "AUTO_INCREMENT = n" for t in _OTHERS}),
+    "mysql-comment-option": _script(
+        "mysql", "CREATE TABLE ac (id INT PRIMARY KEY);\nALTER TABLE ac COMMENT = 'the rows'",
+        [], "SELECT id FROM ac", {t: "COMMENT =" for t in _OTHERS}),
+    "mysql-character-set-option": _script(
+        "mysql", "CREATE TABLE ac (id INT PRIMARY KEY);\nALTER TABLE ac DEFAULT CHARSET=utf8mb4, ENGINE=InnoDB",
+        [], "SELECT id FROM ac", {t: "CHARACTER SET =" for t in _OTHERS}),
+    "pg-index-one-null": _script(
+        "postgres", "CREATE TABLE nd (a INT, b INT);\nCREATE UNIQUE INDEX nd_a ON nd (a) NULLS NOT DISTINCT",
+        ["INSERT INTO nd VALUES (NULL, 1)", "INSERT INTO nd VALUES (NULL, 2)"], "SELECT a, b FROM nd",
+        {t: "NULLS NOT DISTINCT" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-column-one-null": _script(
+        "postgres", "CREATE TABLE nd (a INT UNIQUE NULLS NOT DISTINCT, b INT)",
+        ["INSERT INTO nd VALUES (NULL, 1)", "INSERT INTO nd VALUES (NULL, 2)"], "SELECT a, b FROM nd",
+        {t: "NULLS NOT DISTINCT" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-table-one-null": _script(
+        "postgres", "CREATE TABLE nd (a INT, b INT, UNIQUE NULLS NOT DISTINCT (a, b))",
+        ["INSERT INTO nd VALUES (NULL, 1)", "INSERT INTO nd VALUES (NULL, 1)"], "SELECT a, b FROM nd",
+        {t: "NULLS NOT DISTINCT" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-added-one-null": _script(
+        "postgres", "CREATE TABLE nd (a INT, b INT);\nALTER TABLE nd ADD CONSTRAINT nd_u UNIQUE NULLS NOT DISTINCT (a)",
+        ["INSERT INTO nd VALUES (NULL, 1)", "INSERT INTO nd VALUES (NULL, 2)"], "SELECT a, b FROM nd",
+        {t: "NULLS NOT DISTINCT" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-plain-nulls-distinct": _script(
+        "postgres", "CREATE TABLE nd (a INT, b INT);\nCREATE UNIQUE INDEX nd_a ON nd (a) NULLS DISTINCT",
+        ["INSERT INTO nd VALUES (NULL, 1)", "INSERT INTO nd VALUES (NULL, 2)", "INSERT INTO nd VALUES (3, 3)",
+         "INSERT INTO nd VALUES (3, 4)"], "SELECT a, b FROM nd", {}),
+    "pg-unique-of-index": _script(
+        "postgres", "CREATE TABLE ui (id INT NOT NULL, v INT);\nCREATE UNIQUE INDEX ui_i ON ui (id);\n"
+                    "ALTER TABLE ui ADD CONSTRAINT ui_u UNIQUE USING INDEX ui_i",
+        ["INSERT INTO ui VALUES (1, 1)", "INSERT INTO ui VALUES (1, 2)"], "SELECT id, v FROM ui",
+        {t: "USING INDEX" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-primary-key-of-index": _script(
+        "postgres", "CREATE TABLE ui (id INT NOT NULL, v INT);\nCREATE UNIQUE INDEX ui_i ON ui (id);\n"
+                    "ALTER TABLE ui ADD PRIMARY KEY USING INDEX ui_i",
+        ["INSERT INTO ui VALUES (1, 1)", "INSERT INTO ui VALUES (1, 2)"], "SELECT id, v FROM ui",
+        {t: "USING INDEX" for t in ("mysql", "sqlite", "duckdb")}),
+    "pg-identity-takes-given": _script(
+        "postgres", "CREATE TABLE ov (id INT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, v INT);\n"
+                    "INSERT INTO ov (id, v) OVERRIDING SYSTEM VALUE VALUES (7, 1), (9, 2)",
+        [], "SELECT id, v FROM ov", {}),
+    "pg-identity-numbers-given": _script(
+        "postgres", "CREATE TABLE ov (id INT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, v INT);\n"
+                    "INSERT INTO ov (id, v) OVERRIDING USER VALUE VALUES (7, 1), (9, 2)",
+        [], "SELECT id, v FROM ov", {t: "OVERRIDING USER VALUE" for t in ("mysql", "sqlite", "duckdb")}),
+}
+
+
+def _outcomes(engine, probes):
+    out = []
+    for probe in probes:
+        try:
+            engine.script(probe)
+            out.append("ok")
+        except Exception:
+            out.append("refused")
+    return out
+
+
+@pytest.mark.parametrize("case", SCRIPT_FORMS)
+@pytest.mark.parametrize("target", ENGINES)
+def test_script_forms_keep_the_source_rows(scratch_engine, case, target):
+    source, script, probes, query, refused = SCRIPT_FORMS[case]
+    result = q.transpile(script, DIALECT[source], DIALECT[target])
+    if target in refused:
+        assert not result["success"] and refused[target] in result["error"], result
+        return
+    assert result["success"], result.get("error")
+    seen = {}
+    for engine_name, sql, given in ((source, script, probes), (target, ";\n".join(result["transpiled_sql"]), None)):
+        if given is None:
+            given = []
+            for probe in probes:
+                written = q.transpile(probe, DIALECT[source], DIALECT[target])
+                assert written["success"], written.get("error")
+                given.append(";\n".join(written["transpiled_sql"]))
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        seen[engine_name] = (_outcomes(engine, given), sorted((tuple(r) for r in engine.run(query)), key=repr))
+    assert seen[source] == seen[target], (seen, result["transpiled_sql"])
+
+
+# A MySQL dump's header saves the client's variables, sets them for the load and restores them after. Where the
+# target has no such variables, those that only choose the client's character set or its notes, that keep rows
+# given 0 as 0 (as every other engine's numbered column does) or that skip checks of keys a dump's rows hold to
+# say nothing of the rows; the dump's rows (with the 0 id) must be the same on every engine. Switching off the
+# checks of foreign keys has no form there: refused by name.
+DUMP = ("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */;\n"
+        "/*!40101 SET @OLD_CHARACTER_SET_RESULTS=@@CHARACTER_SET_RESULTS */;\n"
+        "/*!40101 SET @OLD_COLLATION_CONNECTION=@@COLLATION_CONNECTION */;\n"
+        "/*!40101 SET NAMES utf8mb4 */;\n"
+        "/*!40014 SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0 */;\n"
+        "/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */;\n"
+        "/*!40111 SET @OLD_SQL_NOTES=@@SQL_NOTES, SQL_NOTES=0 */;\n"
+        "DROP TABLE IF EXISTS `du`;\n"
+        "/*!40101 SET @saved_cs_client     = @@character_set_client */;\n"
+        "/*!40101 SET character_set_client = utf8 */;\n"
+        "CREATE TABLE `du` (\n  `id` int(11) NOT NULL AUTO_INCREMENT,\n  `n` varchar(5) DEFAULT NULL,\n"
+        "  PRIMARY KEY (`id`)\n) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;\n"
+        "/*!40101 SET character_set_client = @saved_cs_client */;\n"
+        "LOCK TABLES `du` WRITE;\n/*!40000 ALTER TABLE `du` DISABLE KEYS */;\n"
+        "INSERT INTO `du` VALUES (0,'zero'),(1,'a'),(2,'b');\n"
+        "/*!40000 ALTER TABLE `du` ENABLE KEYS */;\nUNLOCK TABLES;\n"
+        "/*!40101 SET SQL_MODE=@OLD_SQL_MODE */;\n/*!40014 SET UNIQUE_CHECKS=@OLD_UNIQUE_CHECKS */;\n"
+        "/*!40101 SET CHARACTER_SET_CLIENT=@OLD_CHARACTER_SET_CLIENT */;\n"
+        "/*!40101 SET CHARACTER_SET_RESULTS=@OLD_CHARACTER_SET_RESULTS */;\n"
+        "/*!40101 SET COLLATION_CONNECTION=@OLD_COLLATION_CONNECTION */;\n"
+        "/*!40111 SET SQL_NOTES=@OLD_SQL_NOTES */")
+
+
+@pytest.mark.parametrize("target", _OTHERS)
+def test_a_dump_header_leaves_the_dump_rows(scratch_engine, target):
+    result = q.transpile(DUMP, "mysql", DIALECT[target])
+    assert result["success"], result.get("error")
+    rows = {}
+    for engine_name, sql in (("mysql", DUMP), (target, ";\n".join(result["transpiled_sql"]))):
+        engine = scratch_engine(engine_name, "ddl")
+        engine.script(sql)
+        rows[engine_name] = [tuple(r) for r in engine.run("SELECT id, n FROM du ORDER BY id")]
+    assert rows["mysql"] == rows[target] == [(0, "zero"), (1, "a"), (2, "b")], (rows, result["transpiled_sql"])
+
+
+@pytest.mark.parametrize("target", _OTHERS + ("tsql",))
+@pytest.mark.parametrize("line, named", [
+    ("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */", "FOREIGN_KEY_CHECKS = 0"),
+    ("/*!40101 SET @OLD_SQL_MODE=@@SQL_MODE, SQL_MODE='ANSI_QUOTES' */", "SQL_MODE = 'ANSI_QUOTES'"),
+    ("SET UNIQUE_CHECKS = 1, FOREIGN_KEY_CHECKS = 0", "FOREIGN_KEY_CHECKS = 0"),
+])
+def test_a_dump_setting_that_changes_the_rows_is_refused_by_name(target, line, named):
+    result = q.transpile(line, "mysql", DIALECT[target])
+    assert not result["success"] and named in result["error"], result
+
+
+# T-SQL's DBCC statements (no engine of it runs here: judged by hand from what it documents, CHECKIDENT sets or
+# reports the next number of an identity) are kept there and refused by name elsewhere.
+@pytest.mark.parametrize("statement", ["DBCC CHECKIDENT ('dbo.t', RESEED, 10)", "DBCC CHECKIDENT (t)",
+                                       "DBCC CHECKIDENT ('t', NORESEED)"])
+def test_dbcc_statements_are_kept_in_tsql_and_refused_elsewhere(statement):
+    kept = q.transpile(statement, "tsql", "tsql")
+    assert kept["success"] and kept["transpiled_sql"] == [statement.replace(" (", "(")], kept
+    for target in ENGINES:
+        result = q.transpile(statement, "tsql", DIALECT[target])
+        assert not result["success"] and "DBCC CHECKIDENT" in result["error"], (target, result)
 
 
 # A column's own constraints, named or not, as CREATE TABLE or ALTER TABLE ADD COLUMN gives them. MariaDB takes no

@@ -423,6 +423,8 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  source_takes_zero_ = from.numbering_takes_zero;
+  target_takes_zero_ = to.numbering_takes_zero;
   target_numbers_null_ = to.numbering_takes_null;
   target_follows_ = to.numbering_follows_given_values;
   null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
@@ -642,6 +644,24 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
           (restarts ? " whose count the source starts again and the target goes on with"
                     : " whose count the source goes on with and the target starts again"),
       dialect_name(target_)));
+}
+
+void GivenNumbers::follow_mode(const Expression& statement) {
+  const auto* set = statement.get_if<Kind::SetStatement>();
+  if (!set || !source_takes_zero_) return;
+  for (const SetItem& item : set->items) {
+    const auto* name = item.name.get_if<Kind::Identifier>();
+    const auto* column = item.name.get_if<Kind::Column>();
+    const std::string_view word = name ? std::string_view(name->name)
+                                  : column && !column->table() ? std::string_view(column->name.name)
+                                                               : std::string_view();
+    if (!normalise::iequals(word, "SQL_MODE")) continue;
+    const CompactText* mode = normalise::string_text(item.value);
+    const bool keeps_zero = mode && quorlane::base::ascii_upper(std::string_view(*mode)).find("NO_AUTO_VALUE_ON_ZERO") !=
+                                        std::string::npos;
+    source_numbers_zero_ = !keeps_zero;
+    zero_differs_ = source_numbers_zero_ != target_takes_zero_;
+  }
 }
 
 std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const Numbered& numbered) const {

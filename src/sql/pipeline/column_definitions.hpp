@@ -126,6 +126,9 @@ class GivenNumbers {
   // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
   // numbers back and the other's count keeps them.
   Result<void> transaction(const Expression& statement);
+  // A SET of the source's SQL_MODE: with NO_AUTO_VALUE_ON_ZERO the source stores a 0 given its
+  // numbered column as 0 until the mode is set again.
+  void follow_mode(const Expression& statement);
 
  private:
   struct Numbered {
@@ -162,6 +165,8 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool source_takes_zero_ = false;
+  bool target_takes_zero_ = false;
   bool target_numbers_null_ = false;
   bool null_differs_ = false;
   bool target_follows_ = false;

@@ -1045,6 +1045,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!statements) return unexpected(std::move(statements).error());
     out.reserve(statements->size());
     for (Expression& statement : *statements) {
+      given_numbers.follow_mode(statement);
       auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
       if (!dropped) return unexpected(std::move(dropped).error());
       if (*dropped) continue;
@@ -1063,6 +1064,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       [&](Expression statement) {
         if (failed) return;
         // A client's session option the target follows in every statement says nothing there.
+        given_numbers.follow_mode(statement);
         auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
         if (!dropped) {
           failed = std::move(dropped).error();

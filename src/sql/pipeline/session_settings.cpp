@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "sql/dialect_semantics.hpp"
+#include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 
 namespace vernatic::pipeline {
@@ -28,6 +29,52 @@ constexpr std::array<SessionOption, 6> kSessionOptions = {{
     {"CONCAT_NULL_YIELDS_NULL", "ON"},
     {"NOCOUNT", ""},
 }};
+
+// The variables a MySQL client's session sets (a dump's header sets and restores them), and the
+// value under which the session stores and reads rows as the other engines do: an empty value for
+// one whose every value only changes the client's character set or the notes it is sent. Rows given
+// 0 for a numbered column keep the 0 elsewhere, as NO_AUTO_VALUE_ON_ZERO has them kept; whatever
+// UNIQUE_CHECKS says, a key is kept by rows that hold to it, as a dump's rows do.
+constexpr std::array<SessionOption, 10> kClientVariables = {{
+    {"NAMES", ""},
+    {"CHARACTER SET", ""},
+    {"CHARACTER_SET_CLIENT", ""},
+    {"CHARACTER_SET_RESULTS", ""},
+    {"CHARACTER_SET_CONNECTION", ""},
+    {"COLLATION_CONNECTION", ""},
+    {"SQL_NOTES", ""},
+    {"UNIQUE_CHECKS", ""},
+    {"SQL_MODE", "'NO_AUTO_VALUE_ON_ZERO'"},
+    {"FOREIGN_KEY_CHECKS", "1"},
+}};
+
+// The table options ALTER TABLE takes among its actions where CREATE TABLE takes them, and whether
+// one only chooses how the rows are stored (the engine, the row format, a size hint), never which.
+struct TableOption {
+  std::string_view name;
+  bool storage_only;
+};
+constexpr std::array<TableOption, 20> kTableOptions = {{
+    {"ENGINE", true},         {"ROW_FORMAT", true},         {"KEY_BLOCK_SIZE", true},
+    {"PACK_KEYS", true},      {"STATS_AUTO_RECALC", true},  {"STATS_PERSISTENT", true},
+    {"STATS_SAMPLE_PAGES", true}, {"MAX_ROWS", true},       {"MIN_ROWS", true},
+    {"CHECKSUM", true},       {"DELAY_KEY_WRITE", true},    {"COMPRESSION", true},
+    {"TABLESPACE", true},     {"ENCRYPTION", true},         {"CONNECTION", false},
+    {"COMMENT", false},       {"CHARACTER SET", false},     {"DEFAULT CHARACTER SET", false},
+    {"COLLATE", false},       {"DEFAULT COLLATE", false},
+}};
+
+// The option an ALTER TABLE action sets, as the reader keeps it (NAME=value), or none.
+const TableOption* table_option(const AlterTableAction& a) {
+  const auto* raw = a.get_if<AlterTableAction::Raw>();
+  if (!raw) return nullptr;
+  const std::string_view text(raw->sql);
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return nullptr;
+  for (const TableOption& o : kTableOptions)
+    if (normalise::iequals(text.substr(0, eq), o.name)) return &o;
+  return nullptr;
+}
 
 std::string word_of(const Expression& e) {
   if (const auto* v = e.get_if<Kind::Var>()) return std::string(v->this_);
@@ -55,7 +102,50 @@ Result<bool> checks_only_constraints(const AlterTable& alter, DialectType target
   return true;
 }
 
+// A user variable (@name) or a setting read (@@name), as a dump saves a setting before it changes it.
+bool names_variable(const Expression& e) {
+  return e.is(Kind::SessionParameter) || e.is(Kind::Parameter) || word_of(e).starts_with('@');
+}
+
+std::string value_text(const Expression& e) {
+  if (const Literal* l = e.get_if<Kind::Literal>()) {
+    if (const auto* text = l->get_if<Literal::String>()) return "'" + std::string(std::string_view(text->_0)) + "'";
+    if (const auto* n = l->get_if<Literal::Number>()) return std::string(std::string_view(n->_0));
+  }
+  return word_of(e);
+}
+
+// A SET of the client's variables that leaves the session storing and reading rows as the target
+// always does: each item saves a setting in a user variable, restores one saved so, or sets one of
+// kClientVariables to its value there. An error names the first item that does otherwise.
+Result<bool> sets_only_client_variables(const SetStatement& set, DialectType target) {
+  for (const SetItem& item : set.items) {
+    if (item.kind && !normalise::iequals(*item.kind, "SESSION") && !normalise::iequals(*item.kind, "NAMES")) return false;
+    if (names_variable(item.name) && names_variable(item.value)) continue;
+    std::string name = word_of(item.name);
+    if (item.kind && normalise::iequals(*item.kind, "NAMES")) name = "NAMES";
+    const SessionOption* option = nullptr;
+    for (const SessionOption& o : kClientVariables)
+      if (normalise::iequals(name, o.name)) option = &o;
+    if (!option) return false;
+    if (names_variable(item.value) || option->as_elsewhere.empty()) continue;
+    const std::string value = value_text(item.value);
+    if (!normalise::iequals(value, option->as_elsewhere))
+      return unexpected(Error::unsupported("SET " + name + " = " + value, dialect_name(target)));
+  }
+  return true;
+}
+
 }  // namespace
+
+Result<void> table_options_for_target(AlterTable& alter, DialectType target) {
+  if (generator_dialect_facts(target).mysql_table_options) return {};
+  for (const AlterTableAction& a : alter.actions)
+    if (const TableOption* option = table_option(a); option && !option->storage_only)
+      return unexpected(Error::unsupported("ALTER TABLE ... " + std::string(option->name) + " =", dialect_name(target)));
+  std::erase_if(alter.actions, [](const AlterTableAction& a) { return table_option(a) != nullptr; });
+  return {};
+}
 
 Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target) {
   if (const auto* command = statement.get_if<Kind::Command>();
@@ -63,19 +153,31 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
     const std::string_view text(command->this_);
     return starts_with_words(text, "LOCK TABLE") || starts_with_words(text, "UNLOCK TABLE");
   }
-  if (const auto* alter = statement.get_if<Kind::AlterTable>(); alter && !alter->actions.empty() &&
-                                                                 dialect_semantics(source).index_upkeep_switch &&
-                                                                 !dialect_semantics(target).index_upkeep_switch &&
-                                                                 std::ranges::all_of(alter->actions, [](const AlterTableAction& a) {
-                                                                   const auto* raw = a.get_if<AlterTableAction::Raw>();
-                                                                   return raw && (std::string_view(raw->sql) == "DISABLE KEYS" ||
-                                                                                  std::string_view(raw->sql) == "ENABLE KEYS");
-                                                                 }))
+  if (const auto* command = statement.get_if<Kind::Command>();
+      command && starts_with_words(std::string_view(command->this_), "DBCC ") && !dialect_semantics(target).dbcc_statements) {
+    std::string_view text(command->this_);
+    text.remove_prefix(5);
+    const std::size_t end = text.find_first_of(" (");
+    return unexpected(Error::unsupported("DBCC " + std::string(text.substr(0, end)), dialect_name(target)));
+  }
+  // An ALTER that only switches the upkeep of indexes off or on, or only chooses how the rows are
+  // stored, where the target has neither.
+  const bool switches_kept = !dialect_semantics(source).index_upkeep_switch || dialect_semantics(target).index_upkeep_switch;
+  const bool options_kept = generator_dialect_facts(target).mysql_table_options;
+  if (const auto* alter = statement.get_if<Kind::AlterTable>();
+      alter && !alter->actions.empty() && std::ranges::all_of(alter->actions, [&](const AlterTableAction& a) {
+        const auto* raw = a.get_if<AlterTableAction::Raw>();
+        if (const TableOption* option = table_option(a)) return option->storage_only && !options_kept;
+        return raw && !switches_kept &&
+               (std::string_view(raw->sql) == "DISABLE KEYS" || std::string_view(raw->sql) == "ENABLE KEYS");
+      }))
     return true;
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && dialect_semantics(source).constraints_switch_off)
     return checks_only_constraints(*alter, target);
   const auto* set = statement.get_if<Kind::SetStatement>();
+  if (set && !set->items.empty() && dialect_semantics(source).client_variables && !dialect_semantics(target).client_variables)
+    return sets_only_client_variables(*set, target);
   if (!set || set->items.empty() || !dialect_semantics(source).session_options ||
       dialect_semantics(target).session_options)
     return false;

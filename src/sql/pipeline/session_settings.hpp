@@ -15,4 +15,9 @@ namespace vernatic::pipeline {
 // statement, and where the target has the same options.
 Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target);
 
+// The table options among an ALTER TABLE's actions (ENGINE = e, COMMENT = 'text' ...) where the
+// target writes no table options: one that only chooses how rows are stored is left out, one that
+// changes what the table holds or shows is refused by name.
+Result<void> table_options_for_target(AlterTable& alter, DialectType target);
+
 }  // namespace vernatic::pipeline

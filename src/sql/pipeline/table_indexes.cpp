@@ -11,7 +11,9 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/session_settings.hpp"
 #include "base/ascii.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
@@ -701,9 +703,20 @@ Result<void> duplicate_keys_kept(const Options& options, DialectType target) {
   return {};
 }
 
+// A key that takes one NULL only: elsewhere every NULL is a value of its own, and the rows refused
+// beside a NULL would be kept.
+Result<void> one_null_kept(bool nulls_not_distinct, DialectType target) {
+  if (nulls_not_distinct && !dialect_semantics(target).nulls_not_distinct_keys)
+    return unexpected(Error::unsupported("UNIQUE NULLS NOT DISTINCT", dialect_name(target)));
+  return {};
+}
+
 Result<void> key_duplicates_kept(const TableConstraint& c, DialectType target) {
   if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) return duplicate_keys_kept(pk->modifiers.with_options, target);
-  if (const auto* u = c.get_if<TableConstraint::Unique>()) return duplicate_keys_kept(u->modifiers.with_options, target);
+  if (const auto* u = c.get_if<TableConstraint::Unique>()) {
+    if (auto kept = one_null_kept(u->nulls_not_distinct, target); !kept) return kept;
+    return duplicate_keys_kept(u->modifiers.with_options, target);
+  }
   return {};
 }
 
@@ -725,6 +738,7 @@ Result<void> referential_actions_kept(const std::optional<ReferentialAction>& on
 }
 
 Result<void> column_rules_kept(const ColumnDef& col, DialectType target) {
+  if (auto kept = one_null_kept(col.unique_nulls_not_distinct, target); !kept) return kept;
   if (col.on_update && !dialect_semantics(target).column_on_update)
     return unexpected(Error::unsupported("a column's ON UPDATE value", dialect_name(target)));
   for (const ColumnConstraint& k : col.constraints)
@@ -766,6 +780,7 @@ Result<void> index_kind_kept(const Raw& raw, DialectType target) {
     return w;
   };
   if (!normalise::iequals(word(), "CREATE")) return {};
+  const std::string_view statement = text;
   const std::string_view kind = word();
   if (!normalise::iequals(word(), "INDEX")) return {};
   const DialectSemantics& engine = dialect_semantics(target);
@@ -773,7 +788,8 @@ Result<void> index_kind_kept(const Raw& raw, DialectType target) {
     return unexpected(Error::unsupported("FULLTEXT index", dialect_name(target)));
   if (normalise::iequals(kind, "SPATIAL") && !engine.spatial_indexes)
     return unexpected(Error::unsupported("SPATIAL index", dialect_name(target)));
-  return {};
+  // Kept as written where its key takes one NULL only.
+  return one_null_kept(quorlane::base::ascii_upper(statement).find("NULLS NOT DISTINCT") != std::string::npos, target);
 }
 
 // Methods every engine with a method word can stand in for by its one kind of index.
@@ -1122,6 +1138,23 @@ Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, D
 
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
+  // Every numbered column of a target without the words takes the values given, as OVERRIDING SYSTEM
+  // VALUE has them taken: the INSERT is read again without them (what the count goes on from after
+  // them is judged as for any other given values). Numbering rows given values has no form there.
+  if (const Command* command = statement.get_if<Kind::Command>(); command && !engine.insert_overriding) {
+    const std::string text(std::string_view(command->this_));
+    const std::string upper = quorlane::base::ascii_upper(text);
+    if (upper.starts_with("INSERT") && upper.find(" OVERRIDING USER VALUE") != std::string::npos)
+      return unexpected(Error::unsupported("INSERT ... OVERRIDING USER VALUE", dialect_name(target)));
+    if (const std::size_t at = upper.find(" OVERRIDING SYSTEM VALUE"); upper.starts_with("INSERT") && at != std::string::npos) {
+      auto read = parse_in(source, text.substr(0, at) + text.substr(at + std::string_view(" OVERRIDING SYSTEM VALUE").size()));
+      if (!read) return unexpected(std::move(read).error());
+      if (read->size() != 1 || !read->front().is(Kind::Insert))
+        return unexpected(Error::unsupported("INSERT ... OVERRIDING SYSTEM VALUE", dialect_name(target)));
+      statement = std::move(read->front());
+      return {};
+    }
+  }
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
     std::optional<std::string> name;
     if (dialect_semantics(source).index_names_made_up) name = made_up_index_name(*ix);
@@ -1135,6 +1168,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return {};
+  if (auto kept = table_options_for_target(*alter, target); !kept) return kept;
   if (!generator_dialect_facts(target).added_column_list &&
       std::ranges::any_of(alter->actions, [](const AlterTableAction& a) { return a.is<AlterTableAction::AddColumns>(); })) {
     std::vector<AlterTableAction> actions;
@@ -1280,6 +1314,10 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.count_table_option)
       return unexpected(Error::unsupported("ALTER TABLE ... AUTO_INCREMENT = n", dialect_name(target)));
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>(); raw && std::string_view(raw->sql).starts_with("ADD ") &&
+                                                             std::string_view(raw->sql).find(" USING INDEX ") != std::string_view::npos &&
+                                                             !engine.keys_of_indexes)
+      return unexpected(Error::unsupported("a key made USING INDEX", dialect_name(target)));
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)
       return unexpected(Error::unsupported("ALTER TABLE ... DROP PRIMARY KEY", dialect_name(target)));
