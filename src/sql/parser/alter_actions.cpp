@@ -137,7 +137,8 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     case TokenType::Unique:
       // UNIQUE (columns) is the constraint every dialect writes; a name or INDEX / KEY after it makes
       // it MySQL's unique index.
-      if (check_next(TokenType::LParen) || (check_next(TokenType::Using) && check_at(2, TokenType::Index)))
+      if (check_next(TokenType::LParen) || (check_next(TokenType::Using) && check_at(2, TokenType::Index)) ||
+          check_word_at(1, "NULLS"))
         return parse_alter_table_constraint();
       skip();
       return parse_alter_table_add_index(std::string("UNIQUE"));

@@ -42,7 +42,9 @@ Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::st
     QL_TRY_VOID(expect(TokenType::RParen));
   }
   // NULLS NOT DISTINCT: a key that takes one NULL, not any number of them. The index is kept as
-  // written, for the engines that have such keys; NULLS DISTINCT says what every key does.
+  // written, for the engines that have such keys; NULLS DISTINCT says what every key does, and an
+  // index that is no key takes any rows either way.
+  if (!ix.unique && check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) skip(3);
   if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
     const bool clustered_word = ix.clustered.has_value();
     while (!at_end() && !check(TokenType::Semicolon)) skip();

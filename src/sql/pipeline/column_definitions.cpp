@@ -428,6 +428,8 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   target_numbers_null_ = to.numbering_takes_null;
   target_follows_ = to.numbering_follows_given_values;
   null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
+  null_numbered_ = !from.numbering_takes_null && to.numbering_takes_null;
+  target_follows_mode_ = from.client_variables && to.client_variables;
   source_restarts_ = from.truncate_restarts_numbering;
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
@@ -660,6 +662,7 @@ void GivenNumbers::follow_mode(const Expression& statement) {
     const bool keeps_zero = mode && quorlane::base::ascii_upper(std::string_view(*mode)).find("NO_AUTO_VALUE_ON_ZERO") !=
                                         std::string::npos;
     source_numbers_zero_ = !keeps_zero;
+    if (target_follows_mode_) target_takes_zero_ = !keeps_zero && dialect_semantics(target_).numbering_takes_zero;
     zero_differs_ = source_numbers_zero_ != target_takes_zero_;
   }
 }
@@ -676,7 +679,7 @@ std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const
 
 Result<void> GivenNumbers::number_zeros(Expression& statement) {
   const bool zero = zero_differs_ && source_numbers_zero_;
-  if (!zero && !null_differs_) return {};
+  if (!zero && !null_differs_ && !null_numbered_) return {};
   Insert* insert = statement.get_if<Kind::Insert>();
   if (!insert) return {};
   const auto found = tables_.find(table_key(insert->table));
@@ -684,6 +687,30 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   const Numbered& numbered = found->second;
   const std::optional<std::size_t> at = position_of(*insert, numbered);
   if (!at) return {};
+  if (null_numbered_) {
+    // A NULL the source stores or refuses would be a new numbered row in the target.
+    const auto null_given = [](const Expression& id) {
+      const Expression* e = &id;
+      while (true) {
+        if (const Alias* a = e->get_if<Kind::Alias>()) e = &a->this_;
+        else if (const Cast* c = e->get_if<Kind::Cast>()) e = &c->this_;
+        else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+        else break;
+      }
+      return e->is(Kind::Null);
+    };
+    bool given = std::ranges::any_of(insert->values, [&](const std::vector<Expression>& row) {
+      return *at < row.size() && null_given(row[*at]);
+    });
+    if (const Select* select = insert->query ? insert->query->get_if<Kind::Select>() : nullptr;
+        select && *at < select->expressions.size())
+      given = given || null_given(select->expressions[*at]);
+    if (given)
+      return unexpected(Error::unsupported("INSERT of NULL into the numbered column " + numbered.column +
+                                               ", which the source does not number and the target numbers as a new row",
+                                           dialect_name(target_)));
+  }
+  if (!zero && !null_differs_) return {};
   // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
   // silent difference, so the text is left as it is where a NULL alone can differ.
   // A target that can neither follow given ids nor move its count past them (DuckDB) cannot number

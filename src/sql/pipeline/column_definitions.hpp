@@ -169,6 +169,10 @@ class GivenNumbers {
   bool target_takes_zero_ = false;
   bool target_numbers_null_ = false;
   bool null_differs_ = false;
+  // The source stores or refuses a NULL given its numbered column, where the target numbers it.
+  bool null_numbered_ = false;
+  // The source's SET of its SQL_MODE is kept, so the target's numbering follows it as the source's does.
+  bool target_follows_mode_ = false;
   bool target_follows_ = false;
   bool source_restarts_ = false;
   bool update_differs_ = false;

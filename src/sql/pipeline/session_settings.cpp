@@ -31,31 +31,46 @@ constexpr std::array<SessionOption, 6> kSessionOptions = {{
 }};
 
 // The variables a MySQL client's session sets (a dump's header sets and restores them), and the
-// value under which the session stores and reads rows as the other engines do: an empty value for
-// one whose every value only changes the client's character set or the notes it is sent. Rows given
-// 0 for a numbered column keep the 0 elsewhere, as NO_AUTO_VALUE_ON_ZERO has them kept; whatever
+// value under which the session stores and reads rows as the other engines do (that set of
+// characters, or one of its collations): an empty value for one whose every value only changes the
+// notes the client is sent. A client whose characters are not UTF-8 has its text stored otherwise
+// (read as another set, or refused where it holds a character outside it). Rows given 0 for a
+// numbered column keep the 0 elsewhere, as NO_AUTO_VALUE_ON_ZERO has them kept; whatever
 // UNIQUE_CHECKS says, a key is kept by rows that hold to it, as a dump's rows do.
 constexpr std::array<SessionOption, 10> kClientVariables = {{
-    {"NAMES", ""},
-    {"CHARACTER SET", ""},
-    {"CHARACTER_SET_CLIENT", ""},
-    {"CHARACTER_SET_RESULTS", ""},
-    {"CHARACTER_SET_CONNECTION", ""},
-    {"COLLATION_CONNECTION", ""},
+    {"NAMES", "utf8mb4"},
+    {"CHARACTER SET", "utf8mb4"},
+    {"CHARACTER_SET_CLIENT", "utf8mb4"},
+    {"CHARACTER_SET_RESULTS", "utf8mb4"},
+    {"CHARACTER_SET_CONNECTION", "utf8mb4"},
+    {"COLLATION_CONNECTION", "utf8mb4"},
     {"SQL_NOTES", ""},
     {"UNIQUE_CHECKS", ""},
     {"SQL_MODE", "'NO_AUTO_VALUE_ON_ZERO'"},
     {"FOREIGN_KEY_CHECKS", "1"},
 }};
 
+// A value written bare or quoted, as the value wanted or as one of its collations (utf8mb4_bin).
+bool is_value_or_its_collation(std::string_view value, std::string_view wanted) {
+  if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front() &&
+      !(wanted.starts_with('\'')))
+    value = value.substr(1, value.size() - 2);
+  if (normalise::iequals(value, wanted)) return true;
+  return value.size() > wanted.size() + 1 && value[wanted.size()] == '_' &&
+         normalise::iequals(value.substr(0, wanted.size()), wanted);
+}
+
 // The table options ALTER TABLE takes among its actions where CREATE TABLE takes them, and whether
 // one only chooses how the rows are stored (the engine, the row format, a size hint), never which.
+// An engine chooses which where it is not transactional or keeps no foreign keys: only the one
+// that behaves as every other engine's tables do is storage alone.
 struct TableOption {
   std::string_view name;
   bool storage_only;
+  std::string_view only_at = {};
 };
 constexpr std::array<TableOption, 20> kTableOptions = {{
-    {"ENGINE", true},         {"ROW_FORMAT", true},         {"KEY_BLOCK_SIZE", true},
+    {"ENGINE", true, "InnoDB"}, {"ROW_FORMAT", true},       {"KEY_BLOCK_SIZE", true},
     {"PACK_KEYS", true},      {"STATS_AUTO_RECALC", true},  {"STATS_PERSISTENT", true},
     {"STATS_SAMPLE_PAGES", true}, {"MAX_ROWS", true},       {"MIN_ROWS", true},
     {"CHECKSUM", true},       {"DELAY_KEY_WRITE", true},    {"COMPRESSION", true},
@@ -64,16 +79,43 @@ constexpr std::array<TableOption, 20> kTableOptions = {{
     {"COLLATE", false},       {"DEFAULT COLLATE", false},
 }};
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 // The option an ALTER TABLE action sets, as the reader keeps it (NAME=value), or none.
-const TableOption* table_option(const AlterTableAction& a) {
+const TableOption* table_option(const AlterTableAction& a, std::string_view* value = nullptr) {
   const auto* raw = a.get_if<AlterTableAction::Raw>();
   if (!raw) return nullptr;
   const std::string_view text(raw->sql);
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos) return nullptr;
   for (const TableOption& o : kTableOptions)
-    if (normalise::iequals(text.substr(0, eq), o.name)) return &o;
+    if (normalise::iequals(trimmed(text.substr(0, eq)), o.name)) {
+      if (value) *value = trimmed(text.substr(eq + 1));
+      return &o;
+    }
   return nullptr;
+}
+
+// The option at this value only chooses how the rows are stored.
+bool stores_alone(const TableOption& option, std::string_view value) {
+  return option.storage_only && (option.only_at.empty() || is_value_or_its_collation(value, option.only_at));
+}
+
+bool action_stores_alone(const AlterTableAction& a) {
+  std::string_view value;
+  const TableOption* option = table_option(a, &value);
+  return option && stores_alone(*option, value);
+}
+
+Result<void> refused_option(std::string_view statement, const TableOption& option, std::string_view value,
+                            DialectType target) {
+  return unexpected(Error::unsupported(std::string(statement) + " ... " + std::string(option.name) + " =" +
+                                           (option.only_at.empty() ? std::string() : " " + std::string(value)),
+                                       dialect_name(target)));
 }
 
 std::string word_of(const Expression& e) {
@@ -130,8 +172,8 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
     if (!option) return false;
     if (names_variable(item.value) || option->as_elsewhere.empty()) continue;
     const std::string value = value_text(item.value);
-    if (!normalise::iequals(value, option->as_elsewhere))
-      return unexpected(Error::unsupported("SET " + name + " = " + value, dialect_name(target)));
+    if (!is_value_or_its_collation(value, option->as_elsewhere))
+      return unexpected(Error::unsupported("SET " + name + (name == "NAMES" ? " " : " = ") + value, dialect_name(target)));
   }
   return true;
 }
@@ -140,10 +182,21 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
 
 Result<void> table_options_for_target(AlterTable& alter, DialectType target) {
   if (generator_dialect_facts(target).mysql_table_options) return {};
-  for (const AlterTableAction& a : alter.actions)
-    if (const TableOption* option = table_option(a); option && !option->storage_only)
-      return unexpected(Error::unsupported("ALTER TABLE ... " + std::string(option->name) + " =", dialect_name(target)));
+  for (const AlterTableAction& a : alter.actions) {
+    std::string_view value;
+    if (const TableOption* option = table_option(a, &value); option && !stores_alone(*option, value))
+      return refused_option("ALTER TABLE", *option, value, target);
+  }
   std::erase_if(alter.actions, [](const AlterTableAction& a) { return table_option(a) != nullptr; });
+  return {};
+}
+
+Result<void> table_engine_for_target(const CreateTable& table, DialectType target) {
+  if (generator_dialect_facts(target).mysql_table_options) return {};
+  for (const auto& [name, value] : table.mysql_table_options)
+    for (const TableOption& o : kTableOptions)
+      if (!o.only_at.empty() && normalise::iequals(name, o.name) && !stores_alone(o, value))
+        return refused_option("CREATE TABLE", o, value, target);
   return {};
 }
 
@@ -167,7 +220,7 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && !alter->actions.empty() && std::ranges::all_of(alter->actions, [&](const AlterTableAction& a) {
         const auto* raw = a.get_if<AlterTableAction::Raw>();
-        if (const TableOption* option = table_option(a)) return option->storage_only && !options_kept;
+        if (table_option(a)) return action_stores_alone(a) && !options_kept;
         return raw && !switches_kept &&
                (std::string_view(raw->sql) == "DISABLE KEYS" || std::string_view(raw->sql) == "ENABLE KEYS");
       }))

@@ -20,4 +20,8 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
 // changes what the table holds or shows is refused by name.
 Result<void> table_options_for_target(AlterTable& alter, DialectType target);
 
+// A CREATE TABLE's engine (ENGINE = e) where the target writes no table options: refused by name
+// unless it keeps rows as the target's tables do (through a ROLLBACK, under their foreign keys).
+Result<void> table_engine_for_target(const CreateTable& table, DialectType target);
+
 }  // namespace vernatic::pipeline

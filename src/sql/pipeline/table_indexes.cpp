@@ -1155,6 +1155,8 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
       return {};
     }
   }
+  if (const CreateTable* table = statement.get_if<Kind::CreateTable>())
+    if (auto kept = table_engine_for_target(*table, target); !kept) return kept;
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
     std::optional<std::string> name;
     if (dialect_semantics(source).index_names_made_up) name = made_up_index_name(*ix);
