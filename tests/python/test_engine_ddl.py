@@ -2244,7 +2244,7 @@ SCRIPT_FORMS = {
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')", "INSERT INTO cs VALUES (2, 'é')"], "SELECT id, v FROM cs",
         {t: "SET NAMES utf8" for t in _OTHERS}),
     "mysql-client-utf8mb4": _script(
-        "mysql", "/*!40101 SET NAMES utf8mb4 */;\nSET CHARACTER SET 'utf8mb4';\n"
+        "mysql", "/*!40101 SET NAMES utf8mb4 */;\nSET CHARACTER SET 'utf8mb4';\nSET NAMES utf8mb4 COLLATE utf8mb4_bin;\n"
                  "SET collation_connection = utf8mb4_unicode_ci;\nSET character_set_client = utf8mb4;\n"
                  "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4",
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')", "INSERT INTO cs VALUES (2, 'café')"], "SELECT id, v FROM cs", {}),
@@ -2373,6 +2373,8 @@ def test_a_dump_header_leaves_the_dump_rows(scratch_engine, target):
     ("SET UNIQUE_CHECKS = 1, FOREIGN_KEY_CHECKS = 0", "FOREIGN_KEY_CHECKS = 0"),
     ("/*!40101 SET character_set_client = utf8 */", "character_set_client = utf8"),
     ("/*!40101 SET NAMES latin1 */", "SET NAMES latin1"),
+    ("SET NAMES latin1 COLLATE latin1_bin", "SET NAMES latin1"),
+    ("SET NAMES utf8mb4 COLLATE latin1_bin", "SET COLLATE latin1_bin"),
     ("SET character_set_results = 'latin1'", "character_set_results = 'latin1'"),
     ("SET collation_connection = latin1_swedish_ci", "collation_connection = latin1_swedish_ci"),
 ])

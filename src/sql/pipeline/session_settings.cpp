@@ -37,8 +37,9 @@ constexpr std::array<SessionOption, 6> kSessionOptions = {{
 // (read as another set, or refused where it holds a character outside it). Rows given 0 for a
 // numbered column keep the 0 elsewhere, as NO_AUTO_VALUE_ON_ZERO has them kept; whatever
 // UNIQUE_CHECKS says, a key is kept by rows that hold to it, as a dump's rows do.
-constexpr std::array<SessionOption, 10> kClientVariables = {{
+constexpr std::array<SessionOption, 11> kClientVariables = {{
     {"NAMES", "utf8mb4"},
+    {"COLLATE", "utf8mb4"},
     {"CHARACTER SET", "utf8mb4"},
     {"CHARACTER_SET_CLIENT", "utf8mb4"},
     {"CHARACTER_SET_RESULTS", "utf8mb4"},
@@ -173,7 +174,9 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
     if (names_variable(item.value) || option->as_elsewhere.empty()) continue;
     const std::string value = value_text(item.value);
     if (!is_value_or_its_collation(value, option->as_elsewhere))
-      return unexpected(Error::unsupported("SET " + name + (name == "NAMES" ? " " : " = ") + value, dialect_name(target)));
+      return unexpected(Error::unsupported(
+          "SET " + name + (name == "NAMES" || name == "CHARACTER SET" || name == "COLLATE" ? " " : " = ") + value,
+          dialect_name(target)));
   }
   return true;
 }
