@@ -511,6 +511,7 @@ S build(DialectType d) {
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::session_options, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::storage_engines, true, {D::MySQL}}});
   apply<bool>(s, d, {{&S::client_variables, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
   apply<bool>(s, d, {{&S::dbcc_statements, true, {D::TSQL, D::Fabric}}});
   // PostgreSQL 15's (the engine runs); MariaDB, SQLite and DuckDB refuse the words.

@@ -2399,6 +2399,25 @@ def test_a_kept_mode_keeps_the_zero_row(target, mode):
     assert again["success"], again.get("error")
 
 
+# Only MariaDB's engine word chooses whether rows go back at a ROLLBACK: TiDB takes any engine word and keeps one kind
+# of table, Doris' and StarRocks' OLAP is their one table (no engine of them runs here: judged by what they
+# document), so the word is left out there as a storage choice.
+@pytest.mark.parametrize("source, statement, refused", [
+    ("mysql", "CREATE TABLE en (id INT) ENGINE=MyISAM", "CREATE TABLE ... ENGINE = MyISAM"),
+    ("mysql", "ALTER TABLE en ENGINE = MEMORY", "ALTER TABLE ... ENGINE = MEMORY"),
+    ("tidb", "CREATE TABLE en (id INT) ENGINE=MyISAM", None),
+    ("doris", "CREATE TABLE en (id INT) ENGINE=OLAP DUPLICATE KEY(id) DISTRIBUTED BY HASH(id) BUCKETS 1", None),
+    ("starrocks", "CREATE TABLE en (id INT) ENGINE=OLAP", None),
+])
+@pytest.mark.parametrize("target", _OTHERS)
+def test_an_engine_word_is_refused_only_where_it_chooses_the_rows(source, statement, refused, target):
+    result = q.transpile(statement, source, DIALECT[target])
+    if refused:
+        assert not result["success"] and refused in result["error"], result
+    else:
+        assert result["success"] and "ENGINE" not in " ".join(result["transpiled_sql"]), result
+
+
 # A NULL given a numbered column is refused by PostgreSQL (an identity or serial column takes none) and numbered
 # as a new row by MariaDB and SQLite: refused by name there; DuckDB and PostgreSQL refuse the row as the source does.
 NULL_IDS = {

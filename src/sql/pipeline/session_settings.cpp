@@ -101,15 +101,17 @@ const TableOption* table_option(const AlterTableAction& a, std::string_view* val
   return nullptr;
 }
 
-// The option at this value only chooses how the rows are stored.
-bool stores_alone(const TableOption& option, std::string_view value) {
-  return option.storage_only && (option.only_at.empty() || is_value_or_its_collation(value, option.only_at));
+// The option at this value only chooses how the rows are stored, in the source's engine: an engine
+// word chooses nothing more where the source has one kind of table (`storage_engines`).
+bool stores_alone(const TableOption& option, std::string_view value, DialectType source) {
+  return option.storage_only && (option.only_at.empty() || !dialect_semantics(source).storage_engines ||
+                                 is_value_or_its_collation(value, option.only_at));
 }
 
-bool action_stores_alone(const AlterTableAction& a) {
+bool action_stores_alone(const AlterTableAction& a, DialectType source) {
   std::string_view value;
   const TableOption* option = table_option(a, &value);
-  return option && stores_alone(*option, value);
+  return option && stores_alone(*option, value, source);
 }
 
 Result<void> refused_option(std::string_view statement, const TableOption& option, std::string_view value,
@@ -183,22 +185,22 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
 
 }  // namespace
 
-Result<void> table_options_for_target(AlterTable& alter, DialectType target) {
+Result<void> table_options_for_target(AlterTable& alter, DialectType source, DialectType target) {
   if (generator_dialect_facts(target).mysql_table_options) return {};
   for (const AlterTableAction& a : alter.actions) {
     std::string_view value;
-    if (const TableOption* option = table_option(a, &value); option && !stores_alone(*option, value))
+    if (const TableOption* option = table_option(a, &value); option && !stores_alone(*option, value, source))
       return refused_option("ALTER TABLE", *option, value, target);
   }
   std::erase_if(alter.actions, [](const AlterTableAction& a) { return table_option(a) != nullptr; });
   return {};
 }
 
-Result<void> table_engine_for_target(const CreateTable& table, DialectType target) {
+Result<void> table_engine_for_target(const CreateTable& table, DialectType source, DialectType target) {
   if (generator_dialect_facts(target).mysql_table_options) return {};
   for (const auto& [name, value] : table.mysql_table_options)
     for (const TableOption& o : kTableOptions)
-      if (!o.only_at.empty() && normalise::iequals(name, o.name) && !stores_alone(o, value))
+      if (!o.only_at.empty() && normalise::iequals(name, o.name) && !stores_alone(o, value, source))
         return refused_option("CREATE TABLE", o, value, target);
   return {};
 }
@@ -223,7 +225,7 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && !alter->actions.empty() && std::ranges::all_of(alter->actions, [&](const AlterTableAction& a) {
         const auto* raw = a.get_if<AlterTableAction::Raw>();
-        if (table_option(a)) return action_stores_alone(a) && !options_kept;
+        if (table_option(a)) return action_stores_alone(a, source) && !options_kept;
         return raw && !switches_kept &&
                (std::string_view(raw->sql) == "DISABLE KEYS" || std::string_view(raw->sql) == "ENABLE KEYS");
       }))

@@ -18,10 +18,11 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
 // The table options among an ALTER TABLE's actions (ENGINE = e, COMMENT = 'text' ...) where the
 // target writes no table options: one that only chooses how rows are stored is left out, one that
 // changes what the table holds or shows is refused by name.
-Result<void> table_options_for_target(AlterTable& alter, DialectType target);
+Result<void> table_options_for_target(AlterTable& alter, DialectType source, DialectType target);
 
 // A CREATE TABLE's engine (ENGINE = e) where the target writes no table options: refused by name
-// unless it keeps rows as the target's tables do (through a ROLLBACK, under their foreign keys).
-Result<void> table_engine_for_target(const CreateTable& table, DialectType target);
+// where the source's engine keeps rows otherwise than the target's tables (through a ROLLBACK,
+// against their foreign keys).
+Result<void> table_engine_for_target(const CreateTable& table, DialectType source, DialectType target);
 
 }  // namespace vernatic::pipeline

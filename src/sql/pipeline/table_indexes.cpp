@@ -1156,7 +1156,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
     }
   }
   if (const CreateTable* table = statement.get_if<Kind::CreateTable>())
-    if (auto kept = table_engine_for_target(*table, target); !kept) return kept;
+    if (auto kept = table_engine_for_target(*table, source, target); !kept) return kept;
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
     std::optional<std::string> name;
     if (dialect_semantics(source).index_names_made_up) name = made_up_index_name(*ix);
@@ -1170,7 +1170,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return {};
-  if (auto kept = table_options_for_target(*alter, target); !kept) return kept;
+  if (auto kept = table_options_for_target(*alter, source, target); !kept) return kept;
   if (!generator_dialect_facts(target).added_column_list &&
       std::ranges::any_of(alter->actions, [](const AlterTableAction& a) { return a.is<AlterTableAction::AddColumns>(); })) {
     std::vector<AlterTableAction> actions;
