@@ -8,7 +8,7 @@
 // Last, an IN chain and a CASE in a CASE's condition nested n levels against the same text one
 // constant apart innermost, with the heap's peak: each level is read by every level above it, and
 // its text must be held once, not again for each of them (the peak grew with the square and more).
-// And a CASE whose WHEN compares the CASE below, in WHERE, whose time doubled per level.
+// And a CASE whose WHEN compares the CASE below, and a simple CASE of the CASE below, in WHERE.
 #define QL_HEAP_METER_DEFINE
 #include <benchmark/benchmark.h>
 
@@ -169,6 +169,20 @@ void BM_NestedValueCaseInWhereDifferingInnermost(benchmark::State& state) {
   pair_with_peak(state, a, b, n);
 }
 
+// A simple CASE whose value is the CASE below, n levels, in WHERE, against the same text one
+// constant apart innermost: each level is respelt as its searched form, and the text of a
+// difference reads every level back as written; each node is hashed once for that, where each
+// level's whole text was printed (400 levels took 10 s).
+void BM_NestedSimpleValueCaseInWhereDifferingInnermost(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto nest = [&](int k) {
+    std::string e = "v + " + std::to_string(k);
+    for (int i = 0; i < n; ++i) e = "CASE v WHEN " + std::to_string(i % 5) + " THEN " + e + " ELSE id - " + std::to_string(i) + " END";
+    return "SELECT id FROM t0 WHERE " + e + " > 0";
+  };
+  pair_with_peak(state, nest(1), nest(2), n);
+}
+
 void BM_NestedInDifferingInnermost(benchmark::State& state) {
   nested_differing_innermost(state, "id IN (SELECT id FROM t0 WHERE ", [](int) { return std::string(")"); });
 }
@@ -194,5 +208,6 @@ BENCHMARK(BM_NestedNotIn)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedBetween)->NESTED_CALL_ARGS;
 BENCHMARK(BM_NestedInDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_NestedCaseConditionDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_NestedValueCaseInWhereDifferingInnermost)->Arg(10)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedValueCaseInWhereDifferingInnermost)->Arg(10)->Arg(20)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_NestedSimpleValueCaseInWhereDifferingInnermost)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_MAIN();

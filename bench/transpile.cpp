@@ -107,28 +107,29 @@ void BM_TranspileLongMySQL(benchmark::State& state) {
   finish(state, sql.size(), 1);
 }
 
-// Translates a nested text from PostgreSQL into MySQL, counting the share of runs refused.
+// Translates a nested text from PostgreSQL into MySQL, counting the share of runs refused and the
+// size of the output against the input's.
 void transpile_nested_into_mysql(benchmark::State& state, const std::string& sql) {
-  std::size_t refused = 0;
+  std::size_t refused = 0, bytes = 0;
   for (auto _ : state) {
     auto out = vernatic::lib::transpile(sql, vernatic::DialectType::PostgreSQL, vernatic::DialectType::MySQL);
     refused += out ? 0 : 1;
+    if (out) bytes = out->size();
     benchmark::DoNotOptimize(out);
   }
   state.counters["refused"] = static_cast<double>(refused) / static_cast<double>(state.iterations());
+  state.counters["out_per_in"] = static_cast<double>(bytes) / static_cast<double>(sql.size());
   finish(state, sql.size(), 1);
 }
 
-// A call whose translation repeats an operand, nested `range(0)` levels: GREATEST of two columns
-// from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins. Each level copies the one
-// below; the time and the memory stay bounded by the copy budget (deep ones end in its refusal).
+// GREATEST from PostgreSQL, which leaves NULLs out, into MySQL, where a NULL wins, nested `range(0)`
+// levels, with `+ 1` between the levels where range(1) is 1: a level whose argument is long picks
+// among its arguments as rows, naming each once, so the text grows linearly (each level copied the
+// one below into the other's fallback, doubling, until the copy budget refused the nest).
 void BM_TranspileNestedGreatest(benchmark::State& state) {
-  std::string sql = "SELECT ";
-  for (std::int64_t i = 0; i < state.range(0); ++i) sql += "greatest(";
-  sql += "a";
-  for (std::int64_t i = 0; i < state.range(0); ++i) sql += ", b)";
-  sql += " AS x FROM t";
-  transpile_nested_into_mysql(state, sql);
+  std::string e = "a";
+  for (std::int64_t i = 0; i < state.range(0); ++i) e = "greatest(" + (i && state.range(1) ? e + " + 1" : e) + ", b)";
+  transpile_nested_into_mysql(state, "SELECT " + e + " AS x FROM t");
 }
 
 // GREATEST of MySQL, where a NULL wins, nested `range(0)` levels into PostgreSQL, which leaves
@@ -172,7 +173,8 @@ const int kRegistered = [] {
       ->Arg(100)->Arg(250)->Arg(1000)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedGreatest/postgres_to_mysql", BM_TranspileNestedGreatest)
-      ->Arg(4)->Arg(8)->Arg(12)->Arg(16)->Arg(30)->Arg(1000)
+      ->ArgsProduct({{4, 8, 12, 16, 30, 100, 400, 1000}, {0, 1}})
+      ->ArgNames({"levels", "wrapped"})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_TranspileNestedWrappedGreatest/mysql_to_postgres",
                                BM_TranspileNestedWrappedGreatestIntoPostgres)

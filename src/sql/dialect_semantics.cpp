@@ -401,11 +401,17 @@ S build(DialectType d) {
   apply<bool>(s, d, {{&S::bitwise_one_level, true, {D::PostgreSQL, D::DuckDB, D::SQLite}}});
   // MariaDB's ^ binds next to the signs: 5 ^ 2 + 1 is 8 there (measured).
   apply<bool>(s, d, {{&S::xor_binds_tightest, true, {D::MySQL}}});
+  // 2 * 3 ^ 2 is 18, 2 ^ 3 ^ 2 is 64 and -2 ^ 2 is 4 in PostgreSQL and DuckDB (measured).
+  apply<bool>(s, d, {{&S::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}}});
   // Their documented operator levels put the bitwise & ^ | beside the binary + and -.
   apply<bool>(s, d, {{&S::bitwise_with_sums, true, {D::TSQL, D::Fabric}}});
   // ORDER BY TRUE sorts by the first column in MariaDB, GROUP BY TRUE groups by it (measured); in
   // SQLite TRUE is a constant key.
   apply<bool>(s, d, {{&S::boolean_literals_are_numbers, true, {D::MySQL}}});
+  // ORDER BY 'x', 1.0 or NULL: "non-integer constant" in PostgreSQL (TRUE too) and DuckDB (TRUE is read
+  // there); GROUP BY them only in PostgreSQL (measured).
+  apply<bool>(s, d, {{&S::literal_sort_keys_refused, true, {D::PostgreSQL, D::DuckDB}}});
+  apply<bool>(s, d, {{&S::literal_group_keys_refused, true, {D::PostgreSQL}}});
   // 0 = 2 > 1 is 1 in SQLite, 0 in MariaDB (measured); SQLite's = takes BETWEEN, IN and LIKE on its
   // level, left to right.
   apply<bool>(s, d, {{&S::relational_above_equality, true, {D::SQLite}}});

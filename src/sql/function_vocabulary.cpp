@@ -56,4 +56,36 @@ bool volatile_in_any_dialect(std::string_view name) {
   return it != std::end(kVolatileNames) && compare_folded(*it, name) == 0;
 }
 
+namespace {
+
+struct ResultRow {
+  std::string_view name;
+  ResultType postgres, mysql, sqlite, duckdb;
+};
+
+constexpr ResultRow kResultRows[] = {
+#define QL_RESULT_TYPE(name, postgres, mysql, sqlite, duckdb) \
+  {name, ResultType::postgres, ResultType::mysql, ResultType::sqlite, ResultType::duckdb},
+#include "sql/result_types.def"
+#undef QL_RESULT_TYPE
+};
+
+}  // namespace
+
+bool types_results(DialectType d) { return result_type(d, kResultRows[0].name) != ResultType::Unstated; }
+
+ResultType result_type(DialectType d, std::string_view name) {
+  for (const ResultRow& row : kResultRows) {
+    if (compare_folded(row.name, name) != 0) continue;
+    switch (d) {
+      case DialectType::PostgreSQL: return row.postgres;
+      case DialectType::MySQL: return row.mysql;
+      case DialectType::SQLite: return row.sqlite;
+      case DialectType::DuckDB: return row.duckdb;
+      default: return ResultType::Unstated;
+    }
+  }
+  return ResultType::Unstated;
+}
+
 }  // namespace vernatic::function_vocabulary

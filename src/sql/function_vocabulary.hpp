@@ -49,6 +49,13 @@ bool counts_are_exact(DialectType d);
 // Whether a scalar call stands in FROM as a table of one row (PostgreSQL's reading).
 bool scalar_calls_in_from(DialectType d);
 
+// What a call of whole-number arguments gives (result_types.def), for the readers of an
+// operand's type. Unstated where the table has no row for the name and dialect.
+enum class ResultType : std::uint8_t { Unstated, None, Whole, Exact, Double, First, All };
+ResultType result_type(DialectType d, std::string_view name);
+// Whether the table has a column for the dialect.
+bool types_results(DialectType d);
+
 // Whether some dialect's list marks the name volatile: a name that draws a new value in one
 // engine is not trusted to be a value of its arguments in a dialect whose list says less.
 bool volatile_in_any_dialect(std::string_view name);

@@ -295,6 +295,40 @@ def test_deep_nests_compare_within_a_bounded_memory(shape):
     assert other["decidable"] and (shape in ROWS_MAY_AGREE or not other["equivalent"]), other["errors"]
 
 
+def simple_value_case_nest(n, v):
+    e = f"a + {v}"
+    for i in range(n):
+        e = f"CASE a WHEN {i % 5} THEN {e} ELSE b - {i} END"
+    return e
+
+
+# Value CASEs a thousand levels and more deep, one constant apart innermost: each level is respelt, and
+# the text of the difference reads every level back as written (which printed each level's whole nest
+# again). The pair is answered, or refused with the reader's error; never a crash.
+VALUE_CASE_NESTS = {
+    "simple case in WHERE": lambda n, v: f"SELECT a FROM t WHERE {simple_value_case_nest(n, v)} > 0",
+    "simple case in the select list": lambda n, v: f"SELECT {simple_value_case_nest(n, v)} AS c FROM t",
+    "case value compared in WHERE": lambda n, v: f"SELECT a FROM t WHERE {value_case_nest(n, v)} > 0",
+}
+
+
+@pytest.mark.parametrize("depth", [1000, 5000])
+@pytest.mark.parametrize("shape", list(VALUE_CASE_NESTS))
+def test_value_case_nests_past_hundreds_of_levels_are_answered(shape, depth):
+    columns = [{"name": "a", "type": "INT"}, {"name": "b", "type": "INT"}]
+    schema = json.dumps({"dialect": "postgres", "tables": {"t": {"columns": columns}}})
+    make = VALUE_CASE_NESTS[shape]
+    done = subprocess.run([sys.executable, "-c", CAPPED_CHECK], input=json.dumps([schema, make(depth, 1), make(depth, 2)]),
+                          text=True, capture_output=True, env=dict(os.environ),
+                          preexec_fn=lambda: capped(2_000_000 * 1024))
+    assert done.returncode == 0, done.stderr[-400:]
+    r = json.loads(done.stdout)
+    if r["decidable"]:
+        assert not r["equivalent"] or shape.startswith("case value"), r
+    else:
+        assert r["errors"] and all("recursion limit" in e or "so deeply" in e for e in r["errors"]), r["errors"]
+
+
 # GREATEST and LEAST of a source where one NULL argument gives NULL (MySQL; SQLite's MAX and MIN of several),
 # nested, into a target that passes over NULLs: one guard over the nest's leaves, not a copy of each level in
 # the guard of the level above (ten levels mysql→postgres were 442 times the text).

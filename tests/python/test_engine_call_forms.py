@@ -447,6 +447,40 @@ def test_a_clickhouse_nan_compares_as_clickhouse_does(engine_servers, condition,
     assert got == count, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}, not {count!r}"
 
 
+# A quotient by a column that is zero on some rows: ClickHouse's is an infinity of the dividend's sign there, NaN for
+# 0 / 0 (written by hand from its IEEE rules, as above), where MariaDB's and SQLite's is NULL; a test against written
+# numbers answers on those rows as ClickHouse does (NOT IN, <> and NOT BETWEEN hold of every infinity and NaN).
+# Rows: 1.5, NaN, inf, 2, -inf, NULL.
+ZERO_QUOTIENT_ROWS = ("(SELECT 1 AS id, 3 AS a, 2 AS b UNION ALL SELECT 2, 0, 0 UNION ALL SELECT 3, 1, 0 UNION ALL "
+                      "SELECT 4, 2, 1 UNION ALL SELECT 5, -1, 0 UNION ALL SELECT 6, NULL, 0) AS t")
+CLICKHOUSE_ZERO_QUOTIENT_TESTS = [
+    ("a / b NOT IN (1.5, 2)", [2, 3, 5]),
+    ("a / b IN (1.5, 2)", [1, 4]),
+    ("(a / b IN (1.5, 2)) IS NULL", [6]),
+    ("(a / b NOT IN (1.5, 2)) IS NOT NULL", [1, 2, 3, 4, 5]),
+    ("a / b <> 2", [1, 2, 3, 5]),
+    ("NOT (a / b = 2)", [1, 2, 3, 5]),
+    ("a / b = 2", [4]),
+    ("a / b NOT BETWEEN 1 AND 1.8", [2, 3, 4, 5]),
+    ("a / b BETWEEN 1 AND 1.8", [1]),
+    ("a / b > 1.6", [3, 4]),
+    ("a / b < 1.6", [1, 5]),
+    ("2 < a / b", [3]),
+    ("-1 >= a / b", [5]),
+    ("NOT (a / b <= 1.5)", [2, 3, 4]),
+]
+
+
+@pytest.mark.parametrize("condition, ids, target", [
+    pytest.param(c, i, t, id=f"{c}->{t}") for c, i in CLICKHOUSE_ZERO_QUOTIENT_TESTS for t in ENGINES])
+def test_a_clickhouse_test_of_a_quotient_by_a_zero_column_answers_as_clickhouse(engine_servers, condition, ids,
+                                                                                target):
+    result = q.transpile(f"SELECT id FROM {ZERO_QUOTIENT_ROWS} WHERE {condition} ORDER BY id", "clickhouse", target)
+    assert result["success"], result
+    got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    assert [r[0] for r in got] == ids, f"{condition} -> {result['transpiled_sql'][0]}: {got!r}"
+
+
 # ClickHouse sorts NaN after every number either way, before NULL (after it with NULLS FIRST); PostgreSQL and DuckDB
 # sort it as the greatest number. Rows whose quotients are NaN, 1, -inf, inf and NULL; ClickHouse's orders are
 # written by hand from its documentation of sorting special values (no engine here).
@@ -744,6 +778,42 @@ def test_a_whole_quotient_or_remainder_by_zero_fails_or_is_refused(engine_server
         with pytest.raises(EngineError, match="division by zero"):
             engine_servers.get("postgres").database("call_forms").run(text)
     result = q.transpile(text, source, target)
+    if not refused:
+        assert result["success"], result
+        got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+        assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+    elif target == "postgres":
+        assert result["success"], result
+        with pytest.raises(EngineError, match="division by zero"):
+            engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])
+    else:
+        words = f"{refused} by zero that fails in the source"
+        assert result == {**result, "success": False, "error": f"Unsupported: {words} is not supported in {target}"}
+
+
+# Trino's, Presto's and Athena's quotient of integers or decimals by zero fails, as does their remainder (only their
+# doubles divide to an infinity; written by hand from their documentation, no engine here): a zero the text shows
+# under a number it shows to be no double is refused by name where the target gives NULL, fails on PostgreSQL; one
+# no row reaches keeps translating.
+TRINO_EXACT_QUOTIENTS_BY_ZERO = [
+    ("SELECT 1 / 0", "a division", None),
+    ("SELECT -5 / 0", "a division", None),
+    ("SELECT 0 / 0", "a division", None),
+    ("SELECT (1 + 1) / (1 - 1)", "a division", None),
+    ("SELECT 2.5 / 0", "a division", None),
+    ("SELECT CAST(3 AS INTEGER) / 0", "a division", None),
+    ("SELECT 7 % 0", "a remainder", None),
+    ("SELECT mod(7, 0)", "a remainder", None),
+    ("SELECT CASE WHEN 1 = 0 THEN 1 / 0 ELSE 2 END", None, [(2,)]),
+    ("SELECT NULL / 0", None, [(None,)]),
+]
+
+
+@pytest.mark.parametrize("sql, refused, want, source, target", [
+    pytest.param(s, r, w, src, t, id=f"{s}:{src}->{t}") for s, r, w in TRINO_EXACT_QUOTIENTS_BY_ZERO
+    for src in ("trino", "presto", "athena") for t in ENGINES])
+def test_a_trino_exact_quotient_by_zero_fails_or_is_refused(engine_servers, sql, refused, want, source, target):
+    result = q.transpile(sql, source, target)
     if not refused:
         assert result["success"], result
         got = engine_servers.get(target).database("call_forms").run(result["transpiled_sql"][0])

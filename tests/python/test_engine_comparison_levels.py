@@ -108,3 +108,19 @@ def test_a_predicate_after_a_between_bound(engines, source, target):
         return
     assert ran, "no form ran on the source engine"
     assert not differ, "\n".join(map(str, differ))
+
+
+# SQLite's IS takes any value: a IS b is the null-safe equality, a IS NOT b its negation; the engines that take only
+# NULL, TRUE or FALSE after IS need IS [NOT] DISTINCT FROM or <=>. Beside a comparison it sits on the equality level.
+IS_FORMS = ["a IS b", "a IS NOT b", "b IS 1", "b IS NOT 1", "s IS 'a'", "s IS NOT 'b'", "a + 1 IS c", "b IS a - 1",
+            "(a IS b) IS NOT (b IS c)", "a IS b AND c IS 1", "NOT a IS b", "a < 2 IS f", "f IS a > 1",
+            "s IS NULL", "f IS NOT TRUE"]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_value_after_sqlite_is(engines, target):
+    forms = [f"SELECT k, {form} AS r FROM t ORDER BY k" for form in IS_FORMS]
+    forms += [f"SELECT k FROM t WHERE {form} ORDER BY k" for form in IS_FORMS]
+    ran, differ = differing(forms, engines["sqlite"], engines[target], transpiled(q, "sqlite", target), values)
+    assert ran == len(forms), "a form did not run on SQLite, or its translation was refused"
+    assert not differ, "\n".join(map(str, differ))

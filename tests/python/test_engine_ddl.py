@@ -3185,6 +3185,99 @@ def test_rename_table_renames_the_table(scratch_engine, target):
     assert not any(got_refused) and got == want, result["transpiled_sql"]
 
 
+# Forms each source engine runs, read and translated with the script around them: the target gives the source's
+# refusals and rows, or refuses by name what it has no form for. The key's own name beside a CONSTRAINT name is
+# the one MariaDB keeps (for a foreign key, the CONSTRAINT name; without one, the index's).
+_PARENT_ROWS = ["CREATE TABLE p (id INT PRIMARY KEY)", "INSERT INTO p VALUES (1)"]
+_TWO_KEYS = ["CREATE TABLE c (id INT PRIMARY KEY, w INT UNIQUE, n INT)", "INSERT INTO c VALUES (1, 1, 0)"]
+SCRIPTS_READ = [
+    ("unique-key-by-its-own-name", "mysql", ["CREATE TABLE c (id INT PRIMARY KEY, w INT, CONSTRAINT cu UNIQUE KEY ku "
+     "(w))", "INSERT INTO c VALUES (1, 1)", "INSERT INTO c VALUES (2, 1)", "ALTER TABLE c DROP INDEX ku",
+     "INSERT INTO c VALUES (3, 1)"]),
+    ("unique-by-its-own-name", "mysql", ["CREATE TABLE c (id INT PRIMARY KEY, w INT, CONSTRAINT cu UNIQUE ku (w))",
+     "INSERT INTO c VALUES (1, 1)", "ALTER TABLE c DROP INDEX ku", "INSERT INTO c VALUES (3, 1)"]),
+    ("added-unique-key-by-its-own-name", "mysql", ["CREATE TABLE c (id INT PRIMARY KEY, w INT)",
+     "ALTER TABLE c ADD CONSTRAINT cu UNIQUE KEY ku (w)", "INSERT INTO c VALUES (1, 1)", "INSERT INTO c VALUES (2, 1)",
+     "ALTER TABLE c DROP KEY ku", "INSERT INTO c VALUES (3, 1)"]),
+    ("foreign-key-by-its-index-name", "mysql", _PARENT_ROWS + ["CREATE TABLE c (id INT PRIMARY KEY, a INT, FOREIGN KEY "
+     "ix (a) REFERENCES p (id))", "INSERT INTO c VALUES (1, 1)", "INSERT INTO c VALUES (2, 5)",
+     "ALTER TABLE c DROP FOREIGN KEY ix", "INSERT INTO c VALUES (3, 5)"]),
+    ("foreign-key-by-its-constraint-name", "mysql", _PARENT_ROWS + ["CREATE TABLE c (id INT PRIMARY KEY, a INT, "
+     "CONSTRAINT fq FOREIGN KEY ix (a) REFERENCES p (id))", "INSERT INTO c VALUES (2, 5)",
+     "ALTER TABLE c DROP FOREIGN KEY fq", "INSERT INTO c VALUES (3, 5)"]),
+    ("added-foreign-key-by-its-index-name", "mysql", _PARENT_ROWS + ["CREATE TABLE c (id INT PRIMARY KEY, a INT)",
+     "ALTER TABLE c ADD FOREIGN KEY ix (a) REFERENCES p (id)", "INSERT INTO c VALUES (2, 5)",
+     "ALTER TABLE c DROP FOREIGN KEY ix", "INSERT INTO c VALUES (3, 5)"]),
+    # Pairs are renamed in turn: a swap through a third name.
+    ("rename-pairs-swap", "mysql", ["CREATE TABLE c (v INT)", "CREATE TABLE d (v INT)", "INSERT INTO c VALUES (1)",
+     "INSERT INTO d VALUES (2)", "RENAME TABLE c TO t3, d TO c, t3 TO d", "INSERT INTO c VALUES (3)"]),
+    ("rename-pairs-chain", "mysql", ["CREATE TABLE a0 (v INT)", "INSERT INTO a0 VALUES (1)",
+     "RENAME TABLE a0 TO b0, b0 TO c"]),
+    ("update-set-row", "postgres", ["CREATE TABLE c (id INT PRIMARY KEY, a INT, b TEXT)",
+     "INSERT INTO c VALUES (1, 1, 'x'), (2, 2, 'y')", "UPDATE c SET (a, b) = ROW(10, 'z') WHERE id = 1",
+     "UPDATE c SET (b, a) = ROW(a || b, a + 1)"]),
+    # One row of the query sets both columns, no row sets both to NULL.
+    ("update-set-query", "postgres", ["CREATE TABLE u (k INT, x INT, y TEXT)", "INSERT INTO u VALUES (1, 7, 'q')",
+     "CREATE TABLE c (id INT PRIMARY KEY, a INT, b TEXT)", "INSERT INTO c VALUES (1, 1, 'x'), (2, 2, 'y')",
+     "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id)"]),
+    ("update-set-query", "sqlite", ["CREATE TABLE u (k INT, x INT, y TEXT)", "INSERT INTO u VALUES (1, 7, 'q')",
+     "CREATE TABLE c (id INT PRIMARY KEY, a INT, b TEXT)", "INSERT INTO c VALUES (1, 1, 'x'), (2, 2, 'y')",
+     "UPDATE c SET (a, b) = (SELECT x + 1, y || 'r' FROM u WHERE u.k = c.id), id = id + 10"]),
+    # A row in the way of the first clause's key is updated, one in the way of another key skipped.
+    ("upsert-clauses-in-turn", "sqlite", _TWO_KEYS + ["INSERT INTO c VALUES (1, 5, 0), (2, 1, 0), (3, 3, 0) "
+     "ON CONFLICT (id) DO UPDATE SET n = n + 1 ON CONFLICT DO NOTHING"]),
+    ("upsert-clauses-of-two-keys", "sqlite", _TWO_KEYS + ["INSERT INTO c VALUES (1, 5, 0), (2, 1, 0) "
+     "ON CONFLICT (id) DO UPDATE SET n = 10 ON CONFLICT (w) DO UPDATE SET n = 20"]),
+]
+
+
+def _script_read_cases():
+    for name, source, statements in SCRIPTS_READ:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, target, statements, id=f"{source}-{name}-{target}")
+
+
+@pytest.mark.parametrize("source,target,statements", list(_script_read_cases()))
+def test_a_script_the_source_runs_gives_its_rows_or_a_refusal_by_name(scratch_engine, source, target, statements):
+    refused, want = _table_after(scratch_engine, source, statements, "c")
+    # Only a plain row the keys hold back may fail on the source.
+    assert not any(r and not (st.startswith("INSERT") and "CONFLICT" not in st) for r, st in zip(refused, statements))
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported"), result["error"]
+        return
+    assert len(result["transpiled_sql"]) >= len(statements), result["transpiled_sql"]
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert sum(got_refused) == sum(refused) and got == want, (result["transpiled_sql"], got_refused, refused)
+    again = q.transpile(";\n".join(result["transpiled_sql"]), DIALECT[target], DIALECT[target])
+    assert again["success"], again
+
+
+# A row query that draws a value anew at each reading, or picks its row by a limit, is not split into one
+# query per column: the columns could get different draws or rows where the row gives them one.
+@pytest.mark.parametrize("update", [
+    "UPDATE c SET (a, b) = (SELECT r, r FROM (SELECT random() AS r) q)",
+    "UPDATE c SET (a, b) = (SELECT nextval('s'), 1)",
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY random() LIMIT 1)",
+    # A limit leaves the row open where no order or ties decide it: each column's query may pick another.
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id LIMIT 1)",
+    "UPDATE c SET (a, b) = (SELECT x, y FROM u ORDER BY k OFFSET 1)",
+])
+def test_a_row_query_whose_row_is_left_open_is_not_split(update):
+    for target in ("postgres", "sqlite", "duckdb", "mysql"):
+        r = q.transpile(update, "postgres", target)
+        assert not r["success"] and "SET (columns) = (SELECT ...)" in r["error"], (target, r)
+
+
+@pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ}))
+def test_a_script_of_these_forms_reads_back_in_its_own_dialect(source, statements):
+    result = q.transpile(";\n".join(statements), DIALECT[source], DIALECT[source])
+    assert result["success"], result
+    again = q.transpile(";\n".join(result["transpiled_sql"]), DIALECT[source], DIALECT[source])
+    assert again["success"] and again["transpiled_sql"] == result["transpiled_sql"], again
+
+
 def _skipped_column_cases():
     for source, alter, insert in SKIPPED_COLUMNS:
         for target in ENGINES:

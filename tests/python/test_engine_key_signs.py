@@ -71,8 +71,12 @@ def test_a_bracketed_place_after_a_set_operation(engines, source, target):
     assert not differ, "\n".join(map(str, differ))
 
 
-# TRUE and FALSE are the numbers 1 and 0 in MariaDB, so a key TRUE there is the place 1; elsewhere it is a constant.
-BOOLEAN_KEYS = ["TRUE", "+TRUE", "(TRUE)"]
+# TRUE and FALSE are the numbers 1 and 0 in MariaDB, so a key TRUE there is the place 1; so is NOT FALSE, whose
+# NOT gives the other literal (NOT of a written number is a computed constant there); elsewhere they are constants.
+BOOLEAN_KEYS = ["TRUE", "+TRUE", "(TRUE)", "NOT FALSE", "!FALSE", "NOT NOT TRUE", "NOT (FALSE)", "(NOT FALSE)",
+                "-(-(NOT FALSE))", "! !TRUE"]
+# Constants there: NOT of a written number, and the other operators over a boolean literal.
+COMPUTED_KEYS = ["NOT 0", "NOT NOT 1", "~FALSE", "TRUE + 0"]
 BOOLEAN_SHAPES = [
     "SELECT id, v FROM t ORDER BY {k} DESC, id DESC",
     "SELECT v % 20, count(*) FROM t GROUP BY {k} ORDER BY 1",
@@ -88,11 +92,59 @@ def test_a_boolean_key_from_mariadb_is_a_place(engines, target):
     assert not differ, "\n".join(map(str, differ))
 
 
-@pytest.mark.xfail(strict=True, reason="a constant TRUE key is written bare, which MariaDB reads as the place 1 and "
-                   "PostgreSQL refuses")
-def test_a_constant_boolean_key_stays_a_constant(engines):
+# Into the engines where a condition is a number too (the others wait on conditions cast as numbers).
+@pytest.mark.parametrize("target", ["mysql", "sqlite"])
+def test_a_computed_key_from_mariadb_stays_a_constant(engines, target):
+    forms = [shape.format(k=k) for shape in BOOLEAN_SHAPES for k in COMPUTED_KEYS]
+    ran, differ = differing(forms, engines["mysql"], engines[target], transpiled(q, "mysql", target), rows)
+    assert ran == len(forms), "a form did not run on MariaDB, or its translation was refused"
+    assert not differ, "\n".join(map(str, differ))
+
+
+# A literal key other than a whole number is a constant where the source runs it; the target may read it as a
+# place (MariaDB's TRUE) or refuse it (PostgreSQL's "non-integer constant", DuckDB's in ORDER BY).
+LITERAL_KEYS = ["TRUE", "(TRUE)", "FALSE", "true", "NOT FALSE", "NOT NOT TRUE", "'x'", "1.5", "(2.5)", "-1.5",
+                "NULL", "(NULL)"]
+# PostgreSQL takes no sort key under DISTINCT that the select list lacks, a computed constant neither.
+COMPUTED_UNDER_DISTINCT = ["NOT FALSE", "NOT NOT TRUE"]
+LITERAL_SHAPES = [
+    "SELECT id, v FROM t ORDER BY {k} DESC, id DESC",
+    "SELECT id, v FROM t ORDER BY {k}",
+    "SELECT count(*), min(id) FROM t GROUP BY {k}",
+    "SELECT count(*), min(id) FROM t WHERE id > 99 GROUP BY {k}",
+    "SELECT v, count(*) FROM t GROUP BY v, {k} ORDER BY v",
+    "SELECT count(*) FROM t GROUP BY {k} HAVING count(*) > 1",
+    "SELECT id FROM (SELECT id, v FROM t ORDER BY {k} DESC, v LIMIT 2) s ORDER BY id",
+    "WITH c AS (SELECT id, v FROM t) SELECT id FROM c ORDER BY {k}, id",
+]
+LITERAL_FORMS = [shape.format(k=k) for shape in LITERAL_SHAPES for k in LITERAL_KEYS]
+LITERAL_FORMS += [f"SELECT DISTINCT v FROM t ORDER BY {k}, v DESC" for k in LITERAL_KEYS
+                  if k not in COMPUTED_UNDER_DISTINCT]
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_constant_literal_key_stays_a_constant(engines, source, target):
+    ran, differ = differing(LITERAL_FORMS, engines[source], engines[target], transpiled(q, source, target), rows)
+    assert ran, "no form ran on the source engine"
+    assert not differ, "\n".join(map(str, differ))
+
+
+# After a set operation SQLite takes only an output column or place as a sort key: a constant one is refused there.
+SET_LITERAL_FORMS = [f"SELECT id AS a FROM t UNION SELECT v FROM t ORDER BY {k}, 1 DESC" for k in LITERAL_KEYS]
+SET_WAITING = {("mysql", "sqlite"): "a constant sort key after a set operation is kept for SQLite, which refuses it"}
+
+
+@pytest.mark.parametrize("source,target", pairs(waiting=SET_WAITING))
+def test_a_constant_literal_key_after_a_set_operation(engines, source, target):
+    _, differ = differing(SET_LITERAL_FORMS, engines[source], engines[target], transpiled(q, source, target), rows)
+    assert not differ, "\n".join(map(str, differ))
+
+
+@pytest.mark.xfail(strict=True, reason="a computed constant sort key under DISTINCT is kept for PostgreSQL, which "
+                   "refuses a key the select list lacks")
+def test_a_computed_constant_key_under_distinct(engines):
+    forms = [f"SELECT DISTINCT v FROM t ORDER BY {k}, v DESC" for k in COMPUTED_UNDER_DISTINCT]
     differ = []
     for source in ("sqlite", "duckdb"):
-        for target in ("mysql", "postgres"):
-            differ += differing(BOOLEAN_FORMS, engines[source], engines[target], transpiled(q, source, target), rows)[1]
+        differ += differing(forms, engines[source], engines["postgres"], transpiled(q, source, "postgres"), rows)[1]
     assert not differ, "\n".join(map(str, differ))

@@ -1135,14 +1135,20 @@ def test_nested_safe_casts_give_the_source_value(scratch_engine, source, target,
     assert got == want, f"{sql} -> {r['transpiled_sql'][-1]}"
 
 
-# Nesting past the bound is refused by the cast's name, never a crash or a text past the targets' parsers.
-@pytest.mark.parametrize("depth", (8, 12, 40))
-@pytest.mark.parametrize("target", ("mysql", "sqlite"))
-def test_safe_casts_nested_past_the_bound_are_refused_by_name(target, depth):
+# A fallback chain nested deep, as a user writes one: the text of a date read by the next safe cast is that date,
+# so each level takes it first as COALESCE does, and the translation grows by the same amount at each level (it
+# doubled per level, and was refused from a depth of 7). Every depth runs with DuckDB's rows, never a crash or a
+# text past the targets' parsers.
+@pytest.mark.parametrize("depth", (7, 8, 12, 20, 40, 50))
+@pytest.mark.parametrize("target", ("postgres", "mysql", "sqlite"))
+def test_safe_casts_nested_deep_run_with_the_source_rows(scratch_engine, target, depth):
     sql = "SELECT t.id, " + _chain("TRY_CAST({x} AS DATE)", depth) + " AS v" + NESTED_FROM
     r = q.transpile(sql, "duckdb", target)
-    assert not r["success"], len(r["transpiled_sql"][-1])
-    assert re.search(r"TRY_CAST|nested so deeply", r["error"]), r["error"]
+    assert r["success"], r["error"]
+    assert len(r["transpiled_sql"][-1]) < 8000 * depth, len(r["transpiled_sql"][-1])
+    want = [_same_moment(text_of(v)) for _, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    got = [_same_moment(text_of(v)) for _, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert got == want
 
 
 # A choice of safe casts nested in choices, each cast whole (not nested in another): the text is translated or
@@ -1629,3 +1635,79 @@ def test_duckdb_safe_casts_of_computed_texts_run_on_postgres(scratch_engine, nam
     got = [[w if w == "24:00:00" and g == "00:00:00" else g for g, w in zip(grow, wrow)] for grow, wrow in zip(got, want)]
     diff = [(texts[int(w[0])], w[1:], g[1:]) for w, g in zip(want, got) if w != g]
     assert got == want, diff or [(texts[int(i)],) for i in {row[0] for row in want} ^ {row[0] for row in got}]
+
+
+# A literal moment of a year the source holds and the target does not: refused by name (MariaDB and SQLite give
+# NULL for it, PostgreSQL and DuckDB stop the query); one the target holds keeps its value. DuckDB and PostgreSQL
+# are their own references; each literal is checked to be a value on its source.
+LITERAL_YEARS = (
+    # source, literal, whether it is past the last year of each target
+    ("duckdb", "DATE '10000-01-01'", {"mysql", "sqlite"}),
+    ("duckdb", "CAST('10000-01-01' AS DATE)", {"mysql", "sqlite"}),
+    ("duckdb", "TIMESTAMP '10000-01-01 00:00:00'", {"mysql", "sqlite"}),
+    ("duckdb", "CAST('12345-06-07 10:30:00' AS TIMESTAMP)", {"mysql", "sqlite"}),
+    ("duckdb", "DATE '10000-01-01' - INTERVAL 1 DAY", {"mysql", "sqlite"}),
+    ("duckdb", "DATE '5874898-01-01'", {"mysql", "sqlite", "postgres"}),
+    ("duckdb", "DATE '5874897-12-31'", {"mysql", "sqlite"}),
+    ("duckdb", "DATE '9999-12-31'", set()),
+    ("duckdb", "TIMESTAMP '9999-12-31 23:59:59'", set()),
+    ("postgres", "DATE '10000-01-01'", {"mysql", "sqlite"}),
+    ("postgres", "'12345-06-07'::DATE", {"mysql", "sqlite"}),
+    ("postgres", "TIMESTAMP '294270-01-01 00:00:00'", {"mysql", "sqlite", "duckdb"}),
+    ("postgres", "TIMESTAMP '200000-01-01 00:00:00'", {"mysql", "sqlite"}),
+    # a year before 1: MariaDB and SQLite hold none, DuckDB reads only ' (BC)' as one (' BC' is of the common era)
+    ("postgres", "DATE '0044-03-15 BC'", {"mysql", "sqlite", "duckdb"}),
+    ("postgres", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
+    ("duckdb", "DATE '0044-03-15 (BC)'", {"mysql", "sqlite"}),
+    ("duckdb", "DATE '0044-03-15 BC'", {"postgres"}),
+)
+
+
+def literal_year_params():
+    for source, literal, past in LITERAL_YEARS:
+        for target in ENGINES:
+            if target != source:
+                yield pytest.param(source, literal, target, target in past, id=f"{source}-{target}-{literal}")
+
+
+@pytest.mark.parametrize("source, literal, target, past", literal_year_params())
+def test_literal_moments_past_a_target_last_year_are_refused_by_name(scratch_engine, source, literal, target, past):
+    sql = f"SELECT CAST({literal} AS VARCHAR) AS v, CASE WHEN {literal} < DATE '2024-01-01' THEN 'before' ELSE 'after' END AS w"
+    want = scratch_engine(source, "safe_casts").run(sql)
+    assert want[0][0] is not None
+    r = q.transpile(sql, source, target)
+    if past:
+        assert not r["success"] and re.search(r"of the year|before the year 1|marked BC", r["error"]), r
+        return
+    assert r["success"], r["error"]
+    assert scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])[0][1] == want[0][1], r["transpiled_sql"]
+
+
+
+# One safe cast to a timestamp less another moment is an interval on DuckDB, which MariaDB and SQLite have no
+# value for: refused by name as a difference of plain casts is, while a part read of it (its seconds) is
+# computed. DuckDB is the reference.
+DIFFERENCE_ROWS = (("2024-02-29 10:00:00", "2024-02-28 09:00:00"), ("2024-03-01", "2024-02-28 23:59:59.5"), ("x", "2024-01-01"),
+                   (None, "2024-01-01"))
+DIFFERENCES = (("TRY_CAST(t.s AS TIMESTAMP) - TRY_CAST(t.u AS TIMESTAMP)", "REFUSED"),
+               ("TRY_CAST(t.s AS TIMESTAMP) - TIMESTAMP '2024-01-01 00:00:00'", "REFUSED"),
+               ("TRY_CAST(t.s AS DATE) - TRY_CAST(t.u AS TIMESTAMP)", "REFUSED"),
+               ("TRY_CAST(t.s AS TIME) - TRY_CAST(t.u AS TIME)", "REFUSED"),
+               ("EXTRACT(EPOCH FROM TRY_CAST(t.s AS TIMESTAMP) - TRY_CAST(t.u AS TIMESTAMP))", "ROWS"),
+               ("TRY_CAST(t.s AS DATE) - TRY_CAST(t.u AS DATE)", "ROWS"))
+
+
+@pytest.mark.parametrize("target", ("mysql", "sqlite"))
+@pytest.mark.parametrize("expr, want", DIFFERENCES)
+def test_duckdb_differences_of_safe_casts_to_times_are_refused_or_computed(scratch_engine, target, expr, want):
+    rows = " UNION ALL ".join(f"SELECT {i} AS id, {'NULL' if s is None else repr(s)} AS s, {u!r} AS u"
+                              for i, (s, u) in enumerate(DIFFERENCE_ROWS))
+    sql = f"SELECT t.id, CAST({expr} AS VARCHAR) AS v FROM ({rows}) AS t ORDER BY t.id"
+    r = q.transpile(sql, "duckdb", target)
+    if want == "REFUSED":
+        assert not r["success"] and "an interval between two times" in r["error"], r
+        return
+    assert r["success"], r["error"]
+    duck = [(int(i), v) for i, v in scratch_engine("duckdb", "safe_casts").run(sql)]
+    got = [(int(i), v) for i, v in scratch_engine(target, "safe_casts").run(r["transpiled_sql"][-1])]
+    assert [(i, None if v is None else float(v)) for i, v in got] == [(i, None if v is None else float(v)) for i, v in duck]

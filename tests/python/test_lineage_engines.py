@@ -809,7 +809,14 @@ BLOCK_PLACES = {
     "a-with-query-of-the-subquery": "SELECT (WITH c AS ({block}) SELECT {agg} FROM c) AS m",
     # The block's join written in the subquery itself, the value in place of v.
     "the-subquerys-own-from": "SELECT (SELECT {agg} FROM {block}) AS m",
+    # Past any depth a reader might stop at: each step passes the block's rows on as they are.
+    "the-last-of-a-long-chain-of-with-queries": "WITH c0 AS ({block}), "
+    + ", ".join(f"c{i} AS (SELECT v FROM c{i - 1})" for i in range(1, 70)) + " SELECT (SELECT {agg} FROM c69) AS m",
+    "a-derived-table-nested-deep": "SELECT (SELECT {agg} FROM "
+    + "(SELECT v FROM " * 69 + "({block}) e0" + "".join(f") e{i}" for i in range(1, 70)) + ") AS m",
 }
+# Engines that refuse a place: SQLite's parser and MariaDB stop at a nesting this deep, MariaDB at 64 WITH queries.
+DEEP_PLACES = {"a-derived-table-nested-deep": {"sqlite", "mysql"}, "the-last-of-a-long-chain-of-with-queries": {"mysql"}}
 
 
 def block_place(place, agg, block):
@@ -826,6 +833,7 @@ def block_place(place, agg, block):
     for blocks, rows in ((BLOCK_READS, None), (REPEATED_BLOCK_READS, REPEATED_ROWS))
     for block, by_agg in blocks
     if not (d == "mysql" and "FULL" in block)  # MariaDB has no FULL JOIN
+    if d not in DEEP_PLACES.get(name, ())
     for agg, reads in by_agg.items()])
 def test_what_picks_a_blocks_rows_counts_for_a_subquery_aggregating_it(scratch_engine, dialect, sql, expected, rows):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected, True,
@@ -863,10 +871,30 @@ JOINED_BLOCK_READS = [
     for name, place in BLOCK_PLACES.items()
     for block, by_agg in JOINED_BLOCK_READS
     if not (d == "mysql" and "FULL" in block)
+    if d not in DEEP_PLACES.get(name, ())
     for agg, reads in by_agg.items()])
 def test_an_outer_join_picks_a_subquerys_rows_only_where_its_call_sees_them(scratch_engine, dialect, sql, expected):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, dialect, sql, expected, True,
                                                                           columns=JOINED_COLUMNS, rows=JOINED_ROWS)
+
+
+# An AS OF join's USING column: each left row meets the nearest right row at or below it, so the merged column of
+# an inner one moves with both sides, and of a LEFT one (which keeps every left row) shows the left side's value.
+ASOF_ROWS = {"t": "(1, 10), (3, 11), (5, 20)", "u": "(0, 7), (2, 8), (5, 9)"}
+ASOF_MERGES = [
+    ("SELECT a FROM t ASOF JOIN u USING (a)", {"a": ["t.a", "u.a"]}),
+    ("SELECT a FROM t ASOF LEFT JOIN u USING (a)", {"a": ["t.a"]}),
+    ("SELECT a * 10 AS k FROM t ASOF LEFT JOIN u USING (a)", {"k": ["t.a"]}),
+    ("SELECT a, t.b FROM t ASOF LEFT JOIN u USING (a)", {"a": ["t.a"], "b": ["t.b"]}),
+    ("SELECT (SELECT max(a) FROM t ASOF LEFT JOIN u USING (a)) AS m", {"m": ["t.a"]}),
+    ("SELECT (SELECT sum(a) FROM t ASOF LEFT JOIN u USING (a)) AS m", {"m": ["t.a"]}),
+]
+
+
+@pytest.mark.parametrize("sql, expected", ASOF_MERGES, ids=[c[0] for c in ASOF_MERGES])
+def test_an_as_of_joins_merged_column_reads_what_the_engine_reads(scratch_engine, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
+                                                                          rows=ASOF_ROWS)
 
 
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by

@@ -265,8 +265,9 @@ def test_a_block_of_statements_is_not_a_transaction(sql, allowed):
 # T-SQL's `name = expression` in a select list names the column (the alias written first); a variable on the left
 # (`@v = e`) sets it. T-SQL runs on no engine here: the verdicts follow what its documentation says the item reads.
 @pytest.mark.parametrize("sql, allowed", [
-    pytest.param("SELECT [ssn] = id FROM hr.employees", True, marks=pytest.mark.xfail(
-        strict=True, reason="waits on a bracketed name before = read as the alias by the general reading")),
+    ("SELECT [ssn] = id FROM hr.employees", True),
+    ("SELECT [ssn] = [id], [x] = ssn FROM hr.employees", False),
+    ("SELECT id FROM hr.employees WHERE id IN (SELECT [ssn] = id FROM hr.employees)", True),
     ("SELECT ssn = id FROM hr.employees", True),
     ("SELECT x = id, [y z] = id + 1 FROM hr.employees", True),
     ("SELECT [id] = ssn FROM hr.employees", False),

@@ -3028,18 +3028,33 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.length(int)", ["SELECT length(1)", "SELECT id FROM users WHERE length(id) LIKE '1%'"]),
     ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
-     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)", ["SELECT 1 + 'x'::text"]),
-    pytest.param(
-        "CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
-        "CREATE OPERATOR + (leftarg = int, rightarg = text, function = opf)",
-        "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
-        ["SELECT id + name FROM customers"],
-        marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing an operator's column operands as the "
-                                "engine does (it reads jsonb, inet and a quoted literal as text), so that its refusal "
-                                "of an operator proves no builtin takes it")),
+     "DROP OPERATOR IF EXISTS + (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 + 'x'::text", "SELECT id + name FROM customers"]),
     ("CREATE FUNCTION public.unnest(int) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
      "DROP FUNCTION IF EXISTS public.unnest(int)", ["SELECT * FROM unnest(3)"]),
+    # A count of arguments no builtin of the name takes, in the select list or as a FROM item.
+    ("CREATE FUNCTION public.upper(text, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(text, text)", ["SELECT upper('a', 'b')", "SELECT * FROM upper('a', 'b')"]),
+    ("CREATE FUNCTION public.now(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.now(int)", ["SELECT now(1)"]),
+    ("CREATE FUNCTION public.generate_series(text) RETURNS SETOF text LANGUAGE sql AS $$ SELECT {c}::text FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.generate_series(text)",
+     ["SELECT generate_series('a'::text)", "SELECT * FROM generate_series('a'::text)"]),
+    ("CREATE FUNCTION public.upper(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT * FROM upper(1)", "SELECT x FROM upper(1) AS x"]),
 ]
+# The same calls where a builtin takes them: they pass.
+BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM generate_series(1, 3)",
+                 "SELECT round(2.5, 1)", "SELECT * FROM unnest(ARRAY[1, 2]) AS x(a)",
+                 "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')"]
+
+
+@pytest.mark.parametrize("sql", BUILTIN_CALLS)
+def test_call_a_builtin_takes_passes(engines, sql):
+    in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
+    for policy in ("columns", "tables"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
 
 
 def overload_cases():
@@ -3105,6 +3120,47 @@ def no_builtin_cases():
 
 
 NO_BUILTIN = no_builtin_cases()
+AFTER_A_CAST = operator_rows("QL_OPERATOR_AFTER_A_CAST")[0]
+
+# Operands of each family that no literal writes: what the engine types them as is what a builtin must take.
+TYPED_OPERANDS = {"Integer": ["length('ab')", "(SELECT 2)", "- -2", "count(*)", "(SELECT id FROM users LIMIT 1)",
+                              "(1 + 1)", "abs(2)"],
+                  "Numeric": ["avg(2)", "(SELECT 2.5)", "(2 * 1.5)", "round(2.5)"],
+                  "Text": ["lower('x')", "'x'::name", "'x'::bpchar", "(SELECT email FROM users LIMIT 1)",
+                           "concat('x', 1)", "('x' || 1)"],
+                  "Boolean": ["(1 = 1)", "bool_and(true)", "(SELECT true)", "starts_with('x', 'y')"],
+                  "Quoted": ["'x'"]}
+
+
+def typed_operand_cases():
+    """One text for each operator row, family pair and typed form (the forms taken in turn)."""
+    text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
+    families = lambda written: [f.strip() for f in written.split("|")]  # noqa: E731
+    out, turn = [], 0
+    for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
+                                       text, re.M):
+        for op in ops.split(","):
+            for a in families(left):
+                for b in families(right):
+                    xs, ys = TYPED_OPERANDS[a], TYPED_OPERANDS[b]
+                    out.append(f"SELECT {xs[turn % len(xs)]} {op} {ys[(turn // len(xs)) % len(ys)]}")
+                    turn += 1
+    for ops, operand in re.findall(r'^QL_NO_BUILTIN_PREFIX\(Postgres, "([^"]+)",\s*([\w |]+)\)', text, re.M):
+        for op in ops.split(","):
+            for a in families(operand):
+                xs = TYPED_OPERANDS[a]
+                out.append(f"SELECT {op} {xs[turn % len(xs)]}")
+                turn += 1
+    for source, types in re.findall(r'^QL_NO_BUILTIN_CAST\(Postgres,\s*([\w |]+),\s*"([^"]+)"\)', text, re.M):
+        for a in families(source):
+            for t in types.split(","):
+                xs = TYPED_OPERANDS[a]
+                out.append(f"SELECT ({xs[turn % len(xs)]})::{t}")
+                turn += 1
+    return sorted(set(out))
+
+
+TYPED_NO_BUILTIN = typed_operand_cases()
 
 
 def test_operators_and_casts_no_builtin_takes_are_refused(engines):
@@ -3128,6 +3184,45 @@ def test_operators_and_casts_no_builtin_takes_are_refused(engines):
                                        for v in r["violations"]):
                 wrong.append((sql, policy, r["violations"]))
     assert len(NO_BUILTIN) > 100 and not wrong, wrong
+
+
+def test_operators_and_casts_no_builtin_takes_over_typed_operands_are_refused(engines):
+    """The same rows over calls, aggregates, subqueries, signs, columns and operators' results."""
+    engine = engines["postgres"]
+    given = schema("postgres")
+    wrong = []
+    for sql in TYPED_NO_BUILTIN:
+        try:
+            in_rolled_back(engine, lambda: engine.run(sql))
+            wrong.append((sql, "the engine runs it with no operator or cast made before"))
+        except Exception as e:
+            if not re.search(r"operator does not exist|cannot cast type|operator is not unique", str(e)):
+                wrong.append((sql, str(e).splitlines()[0]))
+        for policy in ("columns", "tables", "select_only", "no_delete"):
+            r = q.check_policy(sql, given, json.dumps(POLICIES[policy][0]))
+            if r["allowed"] or not any("no builtin takes" in v["message"] or v["rule"] == "validation_failed"
+                                       for v in r["violations"]):
+                wrong.append((sql, policy, r["violations"]))
+    assert len(TYPED_NO_BUILTIN) > 100 and not wrong, wrong
+
+
+def test_operators_a_builtin_takes_only_after_casting_both_operands_are_refused(engines):
+    """A user's operator of exactly these operands runs first (shown below); with none, the engine casts both and
+    runs a builtin."""
+    engine = engines["postgres"]
+    given = schema("postgres")
+    wrong = []
+    for sql in AFTER_A_CAST:
+        try:
+            in_rolled_back(engine, lambda: engine.run(sql))
+        except Exception as e:
+            if re.search(r"operator does not exist|operator is not unique", str(e)):
+                wrong.append((sql, str(e).splitlines()[0]))
+        for policy in ("columns", "tables", "select_only", "no_delete"):
+            r = q.check_policy(sql, given, json.dumps(POLICIES[policy][0]))
+            if r["allowed"]:
+                wrong.append((sql, policy, r["violations"]))
+    assert AFTER_A_CAST and not wrong, wrong
 
 
 # Made before the text, each reads the blocked data (or deletes a users row) through such an operator or cast.
@@ -3156,15 +3251,49 @@ MADE_BEFORE_OPERATORS = [
      "CREATE CAST (int AS json) WITH FUNCTION opf(int)",
      "DROP CAST IF EXISTS (int AS json); DROP FUNCTION IF EXISTS opf(int)",
      ["SELECT 1::json", "SELECT CAST(7 AS json)", "SELECT 1::pg_catalog.json", "SELECT CAST(1 AS \"json\")",
-      "SELECT ARRAY[1]::json[]"]),
+      "SELECT ARRAY[1]::json[]", "SELECT ARRAY[1]::_json", "SELECT CAST(ARRAY[1] AS json ARRAY)",
+      "SELECT length('ab')::json", "SELECT (SELECT 1)::json", "SELECT ((SELECT 1))::json",
+      "SELECT id::json FROM users WHERE id = 1",
+      "SELECT count(*)::int::json FROM users"]),
+    # Operands the engine types without a literal: a builtin call's or aggregate's result, a scalar subquery, a
+    # doubled sign, an operator's result, a schema column (bare, qualified, or from an outer block).
+    ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
+     ["SELECT length('ab') || 2", "SELECT (SELECT 1) || 2", "SELECT - -1 || 2", "SELECT (1 + 2) || 3",
+      "SELECT abs(-1) || 2", "SELECT id, id || id FROM users ORDER BY id",
+      "SELECT u.id, u.id || 2 FROM users u ORDER BY 1",
+      "SELECT id, (SELECT users.id || 1) FROM users ORDER BY id",
+      "SELECT id FROM users WHERE EXISTS (SELECT 1 WHERE (id || 1) LIKE '1%')"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR = (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS = (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 = lower('x')", "SELECT 1 = concat('x')", "SELECT 1 = 'x'::name", "SELECT 1 = 'x'::bpchar",
+      "SELECT id, id = email FROM users ORDER BY id"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE $2 FROM {t} $$;\n"
+     "CREATE OPERATOR = (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS = (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 IN (SELECT '1%'::text)", "SELECT 1 = ANY (SELECT '1%'::text)", "SELECT ROW(1) = ROW('1%'::text)",
+      "SELECT EXISTS (SELECT 1 WHERE 1 = '1%'::text)", "SELECT 1 = ANY (string_to_array('1%', ','))"]),
+    ("CREATE FUNCTION opf(int, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR ^ (leftarg = int, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS ^ (int, int); DROP FUNCTION IF EXISTS opf(int, int)",
+     ["SELECT 2 ^ 10", "SELECT 2 ^ (10)", "SELECT id, id ^ 2 FROM users ORDER BY id"]),
+    ("CREATE FUNCTION opf(bigint, numeric) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR * (leftarg = bigint, rightarg = numeric, function = opf)",
+     "DROP OPERATOR IF EXISTS * (bigint, numeric); DROP FUNCTION IF EXISTS opf(bigint, numeric)",
+     ["SELECT count(*) * 1.0 FROM users"]),
 ]
+# An integer meeting a fraction: a builtin takes it once the engine casts the integer, and a user's operator of
+# exactly those operands comes first.
+EVERYDAY_CAST_FIRST = ["SELECT 1 % 2.5", "SELECT count(*) * 1.0 FROM users"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
 @pytest.mark.parametrize("made, dropped, sql", [pytest.param(m, d, t, id=f"operator-{i}-{j}", marks=(
     [pytest.mark.xfail(strict=True, reason="waits on a way to judge an integer meeting a non-integer number: a user's "
                        "operator of exactly those operands comes before the builtin's cast, but the form is everyday "
-                       "arithmetic (100 * 1.5) and is not refused")] if t == "SELECT 1 % 2.5" else []))
+                       "arithmetic (100 * 1.5) and is not refused")] if t in EVERYDAY_CAST_FIRST else []))
                                                 for i, (m, d, texts) in enumerate(MADE_BEFORE_OPERATORS)
                                                 for j, t in enumerate(texts)])
 def test_read_through_an_operator_made_before_is_refused(engines, made, dropped, sql, policy):
@@ -3227,7 +3356,21 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                         "boolean (it reads bigint, and the lists of statement kinds refuse what it cannot plan)")),
                     "SELECT true::text", "SELECT true::int", "SELECT '{}'::json", "SELECT -2", "SELECT ~2",
                     "SELECT 2.5::int", "SELECT '2024-01-01'::date", "SELECT true = false", "SELECT 'a' < 'b'::text",
-                    "SELECT 1 OPERATOR(pg_catalog.+) 2"]
+                    "SELECT 1 OPERATOR(pg_catalog.+) 2",
+                    # Typed operands a builtin takes: columns, calls, aggregates, subqueries, names that are not
+                    # the schema's columns (a WITH query's, a derived table's).
+                    "SELECT name || 'x' FROM customers", "SELECT count(*) * 2 FROM users", "SELECT id::text FROM users",
+                    "SELECT length(email) * 2 FROM users", "SELECT upper(email) || 'x' FROM users",
+                    "SELECT id || ' ' || email FROM users", "SELECT email || id FROM users", "SELECT 2.0 ^ 2",
+                    "SELECT amount::numeric * 100 FROM orders", "SELECT amount * 1.1 FROM orders",
+                    "SELECT count(*)::float / 2 FROM users", "SELECT round(amount::numeric / 3, 2) FROM orders",
+                    "SELECT (SELECT max(amount) FROM orders) + 1", "SELECT 1 IN (SELECT id FROM users)",
+                    "SELECT c.name FROM customers c WHERE c.id IN (SELECT customer_id FROM orders)",
+                    "WITH users AS (SELECT 'x'::text AS id) SELECT id || id FROM users",
+                    "SELECT id FROM (SELECT email AS id FROM users) d WHERE id = 'x'",
+                    "SELECT ROW(1, 'a') = ROW(2, 'b')", "SELECT 1 = ANY (string_to_array('1', ',')::int[])",
+                    "SELECT coalesce(email, 'none') || id FROM users", "SELECT max(id) + 1 FROM users",
+                    "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM orders o WHERE o.customer_id = u.id)"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
@@ -3389,6 +3532,8 @@ def test_read_through_a_view_made_before_in_a_scope_is_refused(view_made_before,
 MADE_BEFORE_VIEW_KEPT = [
     (("postgres", "duckdb"), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT * FROM v29"),
     (("postgres",), "CREATE TABLE IF NOT EXISTS v29 (a int)", "SELECT (SELECT min(a) FROM v29) FROM users"),
+    # A temporary make under the permanent schema's name is skipped there as the name stands.
+    (("postgres",), "CREATE TEMP TABLE IF NOT EXISTS public.v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
     (("postgres",), "CREATE TEMP TABLE v29 (a text)", "SELECT * FROM public.v29"),
     (("postgres",), "CREATE TEMP VIEW v29 AS SELECT 'x'::text AS a", "SELECT * FROM public.v29"),
     (("postgres",), "SELECT 1 INTO TEMP v29", "SELECT * FROM public.v29"),
@@ -3467,6 +3612,10 @@ def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_bef
     assert not r["allowed"] and all(v["rule"] == "validation_failed" for v in r["violations"]), r["violations"]
     assert any("after a CREATE of it that fails where a relation v29 was made before" in v["message"]
                and "TEMPORARY" in v["remediation"] for v in r["violations"]) or "DROP" in make, r["violations"]
+    # A list of statement kinds refuses it, and gives the same remedy where it cannot judge the text.
+    r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES["select_only"][0]))
+    assert not r["allowed"] and all("TEMPORARY" in v["remediation"] for v in r["violations"]
+                                    if v["rule"] == "validation_failed"), r["violations"]
 
 
 @pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
@@ -3506,6 +3655,13 @@ TEMPORARY_MAKE_ENDED = [
     (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nCOMMIT;\nSELECT * FROM v29", -1),
     (("postgres",), "CREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29", -1),
     (("postgres",), "PREPARE p30 AS SELECT * FROM v29;\nCREATE TEMP TABLE v29 (a int);\nEXECUTE p30", -1),
+    # A rollback to a savepoint set before the make, where a release may have moved the make to it.
+    (("postgres",), "BEGIN;\nSAVEPOINT s;\nCREATE TEMP TABLE v29 (a int);\nROLLBACK TO SAVEPOINT s;\nSELECT * FROM v29;\n"
+                    "COMMIT", -2),
+    (("postgres",), "BEGIN;\nSAVEPOINT s;\nSAVEPOINT t;\nCREATE TEMP TABLE v29 (a int);\nRELEASE SAVEPOINT t;\n"
+                    "ROLLBACK TO s;\nSELECT * FROM v29;\nCOMMIT", -2),
+    (("postgres",), "BEGIN;\nSAVEPOINT \"S\";\nCREATE TEMP TABLE v29 (a int);\nSAVEPOINT s;\nROLLBACK TO \"S\";\n"
+                    "SELECT * FROM v29;\nCOMMIT", -2),
 ]
 TEMPORARY_MAKE_STANDS = [
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM w30", -1),
@@ -3514,6 +3670,18 @@ TEMPORARY_MAKE_STANDS = [
     (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int) ON COMMIT DROP;\nSELECT * FROM v29;\nCOMMIT", 2),
     (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nCOMMIT;\nSELECT * FROM v29", -1),
     (("postgres",), "CREATE TEMP TABLE v29 (a int);\nPREPARE p30 AS SELECT * FROM v29;\nEXECUTE p30", -1),
+    # A rollback to a savepoint set after the make leaves it.
+    (("postgres",), "BEGIN;\nCREATE TEMP TABLE v29 (a int);\nSAVEPOINT s;\nROLLBACK TO SAVEPOINT s;\nSELECT * FROM v29;\n"
+                    "COMMIT", -2),
+    (("postgres",), "BEGIN;\nSAVEPOINT s;\nCREATE TEMP TABLE v29 (a int);\nRELEASE SAVEPOINT s;\nSAVEPOINT t;\n"
+                    "ROLLBACK TO t;\nSELECT * FROM v29;\nCOMMIT", -2),
+]
+# Run where the caller has a transaction open (a driver's default), a make before the text's own BEGIN is undone by
+# its ROLLBACK, as is one before a bare ROLLBACK: the read is of v29, so both stay refused though they stand when
+# each statement commits on its own.
+TEMPORARY_MAKE_ENDED_IN_AN_OPEN_TRANSACTION = [
+    "CREATE TEMP TABLE v29 (a int);\nBEGIN;\nROLLBACK;\nSELECT * FROM v29",
+    "CREATE TEMP TABLE v29 (a int);\nROLLBACK;\nSELECT * FROM v29",
 ]
 TEMPORARY_CLEARED = {"postgres": ["DEALLOCATE ALL", "DROP TABLE IF EXISTS pg_temp.v29", "DROP TABLE IF EXISTS pg_temp.w30"],
                      "mysql": ["DROP TEMPORARY TABLE IF EXISTS v29", "DROP TEMPORARY TABLE IF EXISTS w30"],
@@ -3543,6 +3711,17 @@ def test_read_where_no_temporary_make_stands_is_refused(view_made_before, dialec
     blocked = engine.run("SELECT * FROM v29")
     assert blocked and read_in_turn(engine, dialect, sql, read_at) == blocked, f"the read is not of v29 on {dialect}"
     r = q.check_policy(sql, schema(dialect), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
+        r["violations"]
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("sql", TEMPORARY_MAKE_ENDED_IN_AN_OPEN_TRANSACTION)
+def test_read_after_a_rollback_in_an_open_transaction_is_refused(view_made_before, sql, policy):
+    engine = view_made_before("postgres", policy)
+    blocked = engine.run("SELECT * FROM v29")
+    assert blocked and read_in_turn(engine, "postgres", "BEGIN;\n" + sql, -1) == blocked, "the read is not of v29"
+    r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"] and any("v29, which the schema does not describe" in v["message"] for v in r["violations"]), \
         r["violations"]
 

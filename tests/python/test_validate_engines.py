@@ -1638,11 +1638,16 @@ FAMILIES["an operator's levels and operand types"] = (
     # A BETWEEN or LIKE as the bare operand of a word predicate, which PostgreSQL and DuckDB refuse; after an IN
     # they read it.
     + [f"SELECT {left} {p} FROM orders" for left in ("id BETWEEN 1 AND 5", "id NOT BETWEEN 0 AND 1", "id IN (1, 2)")
-       for p in ("BETWEEN 0 AND 1", "IN (0, 1)", "NOT IN (1)")])
+       for p in ("BETWEEN 0 AND 1", "IN (0, 1)", "NOT IN (1)")]
+    # ^ beside every other operator: the power binds tighter than the products in PostgreSQL and DuckDB, where a
+    # bitwise operator then meets a fraction; MariaDB's XOR binds tightest too, over integers.
+    + [f"SELECT id ^ 2 {op} 1 FROM orders" for op in ("#", "&", "|", "<<", ">>", "*", "%", "+")]
+    + [f"SELECT id {op} 3 ^ 2 FROM orders" for op in ("#", "&", "|", "<<", ">>", "*", "%", "+")]
+    + ["SELECT -id ^ 2 & 1 FROM orders", "SELECT 2 ^ id ^ 2 | 1 FROM orders"]
+    # Two conditions under arithmetic: numbers 1 or 0 in SQLite and MariaDB, refused by the others.
+    + [f"SELECT (id = 3) {op} {c} FROM orders" for op in ("+", "-", "*", "/", "%") for c in CONDITION_OPERANDS[:2]])
 
 
-FAMILY_DIFFERENCES[("SELECT id % 3 ^ 2 FROM orders", "pg")] = \
-    "PostgreSQL's ^ binds tighter than * / %, where the general parser reads it at the XOR's level"
 
 def family_cases():
     def param(family, sql, engine):

@@ -70,7 +70,7 @@ void asof_factor(const TableFactor& f, SignatureSet& set);
 void asof_from_item(const TableWithJoins& item, SignatureSet& set) {
   asof_factor(item.relation, set);
   for (const Join& j : item.joins) {
-    if ((j.op == JoinOperator::AsOf || j.op == JoinOperator::LeftAsOf) && j.match_condition)
+    if (join_operator_facts(j.op).match == JoinMatch::AsOf && j.match_condition)
       set.insert("ASOF/MATCH_CONDITION:" + to_sql(*j.match_condition));
     asof_factor(j.relation, set);
   }

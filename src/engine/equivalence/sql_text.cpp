@@ -838,56 +838,69 @@ std::pair<const void*, int> written_reading() { return {tl_written, tl_written ?
 WrittenConditions::WrittenConditions() : saved_(tl_written) { tl_written = this; }
 WrittenConditions::~WrittenConditions() { tl_written = static_cast<WrittenConditions*>(const_cast<void*>(saved_)); }
 
+WrittenConditions::Print WrittenConditions::print_of(const ExprPtr& e) {
+  if (auto it = prints_.find(e.get()); it != prints_.end()) return it->second;
+  return vernatic::maybe_grow([&] {
+    Print p{planner::node_hash(*e), 1};
+    for (const ExprPtr& k : planner::children(*e)) {
+      const Print of_k = print_of(k);
+      planner::hash_mix(p.hash, of_k.hash);
+      p.parts += of_k.parts;
+    }
+    prints_.emplace(e.get(), p);
+    held_.push_back(e);
+    return p;
+  });
+}
+
 void record_written_condition(const ExprPtr& respelt, const ExprPtr& written) {
   if (!tl_written || !respelt || !written || respelt == written) return;
-  std::string key = display(*respelt);
-  if (key == display(*written)) return;
-  tl_written->written_[tl_written->query_].try_emplace(std::move(key), written);
-  std::size_t parts = 0;
-  visit(*respelt, [&](const Expr&) {
-    ++parts;
-    return Recursion::Continue;
-  });
-  tl_written->sizes_[tl_written->query_].insert(parts);
+  const WrittenConditions::Print r = tl_written->print_of(respelt);
+  if (r.hash == tl_written->print_of(written).hash) return;
+  tl_written->written_[tl_written->query_].try_emplace(r.hash, WrittenConditions::Written{written, r.parts});
+  tl_written->sizes_[tl_written->query_].insert(r.parts);
 }
 
 namespace {
 // A written form may hold the very part it was respelt as (x + 0 as x): that part stays.
-// The text of every node is looked up only where it can be a respelt one, of as many parts as one
-// of them: printing each node of a long condition would print it over and over. `parts` is set to the parts of `e`. A written form holds the
-// respelt forms of its own parts, which are read again under it: each node's answer is kept, else
-// a nested call doubles the work at every level. An answer that met an open form depends on that
-// form being open, so it is kept with the innermost open form it met and dropped when that form
-// closes; one kept with no form open holds everywhere.
+// A node is looked up only where it can be a respelt one, of as many parts as one of them, and
+// by its hash, which is built once per node. `parts` is set to the parts of `e`. A written form
+// holds the respelt forms of its own parts, which are read again under it: each node's answer is
+// kept, else a nested call doubles the work at every level. An answer that met an open form
+// depends on that form being open, so it is kept with the innermost open form it met and dropped
+// when that form closes; one kept with no form open holds everywhere.
 struct WrittenReading {
-  using Done = std::unordered_map<const Expr*, std::pair<ExprPtr, std::size_t>>;
-  struct Open {
-    std::string key;
-    Done done;
+  struct Answer {
+    ExprPtr out;
+    std::size_t parts = 0;
+    // The open form (its place in `open`, plus one) the answer is kept with; 0 for none.
+    std::size_t level = 0;
   };
-  const std::map<std::string, ExprPtr>& written;
+  WrittenConditions& conditions;
+  const std::unordered_map<std::size_t, WrittenConditions::Written>& written;
   const std::set<std::size_t>& sizes;
-  std::vector<Open> open;
-  Done done;
+  // Each answer in one map, and per open form the nodes whose answers go when it closes: a look-up
+  // costs one step however many forms are open (a search of each open form's answers made a nest
+  // quadratic).
+  std::unordered_map<const Expr*, Answer> done;
+  std::vector<std::vector<const Expr*>> open;
+  // The places in `open` of each open form's hash, innermost last.
+  std::unordered_map<std::size_t, std::vector<std::size_t>> open_at;
 };
 
 // `met` is raised to the innermost open form (its place in `w.open`, plus one) that `e`'s answer
 // depends on; 0 where it depends on none.
 ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts, std::size_t& met) {
   return vernatic::maybe_grow([&]() -> ExprPtr {
-    const auto found = [&](const WrittenReading::Done& done, std::size_t level) {
-      auto it = done.find(e.get());
-      if (it == done.end()) return false;
-      parts = it->second.second;
-      met = std::max(met, level);
-      return true;
-    };
-    if (found(w.done, 0)) return w.done.find(e.get())->second.first;
-    for (std::size_t i = w.open.size(); i-- > 0;)
-      if (found(w.open[i].done, i + 1)) return w.open[i].done.find(e.get())->second.first;
+    if (auto it = w.done.find(e.get()); it != w.done.end()) {
+      parts = it->second.parts;
+      met = std::max(met, it->second.level);
+      return it->second.out;
+    }
     std::size_t mine = 0;
     const auto keep = [&](ExprPtr out) {
-      (mine == 0 ? w.done : w.open[mine - 1].done).emplace(e.get(), std::pair{out, parts});
+      w.done.emplace(e.get(), WrittenReading::Answer{out, parts, mine});
+      if (mine > 0) w.open[mine - 1].push_back(e.get());
       met = std::max(met, mine);
       return out;
     };
@@ -899,18 +912,20 @@ ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts
       return r;
     });
     if (!w.sizes.count(parts)) return keep(below);
-    std::string key = display(*e);
-    if (auto it = w.written.find(key); it != w.written.end()) {
-      for (std::size_t i = w.open.size(); i-- > 0;)
-        if (w.open[i].key == key) {
-          mine = std::max(mine, i + 1);
-          return keep(below);
-        }
-      w.open.push_back({std::move(key), {}});
+    const WrittenConditions::Print print = w.conditions.print_of(e);
+    if (auto it = w.written.find(print.hash); it != w.written.end() && it->second.parts == print.parts) {
+      if (auto at = w.open_at.find(print.hash); at != w.open_at.end() && !at->second.empty()) {
+        mine = std::max(mine, at->second.back() + 1);
+        return keep(below);
+      }
+      w.open.emplace_back();
       const std::size_t level = w.open.size();
+      w.open_at[print.hash].push_back(level - 1);
       std::size_t of_written = 0;
-      ExprPtr out = as_written_below(it->second, w, of_written, mine);
+      ExprPtr out = as_written_below(it->second.form, w, of_written, mine);
+      for (const Expr* x : w.open.back()) w.done.erase(x);
       w.open.pop_back();
+      w.open_at[print.hash].pop_back();
       // What met this form alone read it open, as reading `e` does: it holds where the form's parts do.
       if (mine >= level) mine = level - 1;
       return keep(out);
@@ -922,7 +937,7 @@ ExprPtr as_written_below(const ExprPtr& e, WrittenReading& w, std::size_t& parts
 
 ExprPtr conditions_as_written(const ExprPtr& e, int query) {
   if (!tl_written || query < 0 || query > 1 || tl_written->written_[query].empty() || !e) return e;
-  WrittenReading w{tl_written->written_[query], tl_written->sizes_[query], {}, {}};
+  WrittenReading w{*tl_written, tl_written->written_[query], tl_written->sizes_[query], {}, {}, {}};
   std::size_t parts = 0, met = 0;
   return as_written_below(e, w, parts, met);
 }

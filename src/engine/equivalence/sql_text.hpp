@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/planner/plan/expr.hpp"
 
@@ -59,13 +61,28 @@ class WrittenConditions {
   // The query (0 for A, 1 for B) whose forms are read from now on.
   void reading(int query) { query_ = query; }
   int query() const { return query_; }
+  // A tree's hash and number of parts. Each node's is kept, so that a nest is hashed once, not
+  // again under every level above it (printing it there made the reading quadratic).
+  struct Print {
+    std::size_t hash = 0;
+    std::size_t parts = 0;
+  };
+  Print print_of(const planner::ExprPtr& e);
+  struct Written {
+    planner::ExprPtr form;
+    std::size_t parts = 0;
+  };
 
  private:
   const void* saved_;
   int query_ = 0;
-  std::map<std::string, planner::ExprPtr> written_[2];
+  // By the hash of the respelt form.
+  std::unordered_map<std::size_t, Written> written_[2];
   // The numbers of parts the respelt forms of each query hold.
   std::set<std::size_t> sizes_[2];
+  std::unordered_map<const planner::Expr*, Print> prints_;
+  // Every hashed node, held so that no address in prints_ is reused by another.
+  std::vector<planner::ExprPtr> held_;
   friend void record_written_condition(const planner::ExprPtr& respelt, const planner::ExprPtr& written);
   friend planner::ExprPtr conditions_as_written(const planner::ExprPtr& e, int query);
 };

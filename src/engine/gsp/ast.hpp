@@ -906,8 +906,7 @@ QL_GSP_SUM(TableFactor, QL_GSP_TABLE_FACTOR_KINDS, QL_GSP_TABLE_FACTOR_FROM)
   X(LeftAnti,    "LEFT ANTI JOIN",   Anti,   None,  Left,  Both,  false,  Right)                      \
   X(RightAnti,   "RIGHT ANTI JOIN",  Anti,   None,  Right, Both,  false,  Left)                       \
   X(AsOf,        "ASOF JOIN",        AsOf,   None,  Both,  Both,  false,  Right)                      \
-  /* a LEFT ASOF's merged columns are read as either side's */                                       \
-  X(LeftAsOf,    "LEFT ASOF JOIN",   AsOf,   Left,  Both,  Both,  false,  Right)                      \
+  X(LeftAsOf,    "LEFT ASOF JOIN",   AsOf,   Left,  Both,  Left,  false,  Right)                      \
   X(Cross,       "CROSS JOIN",       Cross,  None,  Both,  Both,  false,  None)                       \
   X(CrossApply,  "CROSS APPLY",      Cross,  None,  Both,  Both,  true,   None)                       \
   X(OuterApply,  "OUTER APPLY",      Cross,  Left,  Both,  Left,  true,   None)                       \

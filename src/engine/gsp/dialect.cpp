@@ -59,6 +59,8 @@ std::array<DialectSettings, kDialectCount> engine_settings() {
           vernatic::dialect_semantics(vernatic::DialectType::type).comparisons_do_not_chain; \
       out[own].between_bound_takes_predicates =                                     \
           vernatic::dialect_semantics(vernatic::DialectType::type).between_bound_takes_predicates; \
+      out[own].caret_is_power =                                                     \
+          vernatic::dialect_semantics(vernatic::DialectType::type).caret_is_power;  \
     }                                                                               \
   }
 #include "sql/dialect_catalogue.def"

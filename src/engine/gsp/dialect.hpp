@@ -85,6 +85,7 @@ struct DialectSettings {
   bool predicates_above_comparisons = false;   // BETWEEN, IN, LIKE bind tighter than the comparison operators
   bool comparisons_do_not_chain = false;       // a bare comparison as a comparison's operand is refused
   bool between_bound_takes_predicates = false; // BETWEEN's upper bound takes the word predicates after it in
+  bool caret_is_power = false;                 // ^ is the power, tighter than * / and below the signs
   // Which numbered executable comments run as code (sql/lexical_facts.def): up to this release,
   // 0 for all, less the other server's versions an unmarked /*! comment skips.
   std::uint32_t executable_comment_version = 0;

@@ -199,6 +199,7 @@ int Parser::next_precedence() const {
       // := is no infix operator: only a variable takes it, as a prefix form.
       if (const BinaryRow* r = symbol_operator(t, dialect_)) {
         if (r->op == BinaryOperator::Assign) return 0;
+        if (r->op == BinaryOperator::BitwiseXor && set_.caret_is_power) return prec::kPower;
         return r->prec == prec::kCompare ? comparison_precedence(r->op) : r->prec;
       }
       return 0;

@@ -559,6 +559,18 @@ SelectItem Parser::select_item() {
     item.kind = SelectItem::Kind::ExprWithAlias;
     return item;
   }
+  // The dialects that write the alias first (read here by a parser of another) write names in
+  // brackets, which that parser takes for an array: `[name] = e` is the alias all the same.
+  if (equals_alias_ && punct('[') && peek(1).kind == TokenKind::Word && punct(']', 2) && op("=", 3)) {
+    next();
+    item.alias = ident();
+    item.alias.quote = '[';
+    next();
+    next();
+    item.expr = expr();
+    item.kind = SelectItem::Kind::ExprWithAlias;
+    return item;
+  }
   item.expr = expr();
   if (punct('.') && op("*", 1)) {
     next();
@@ -668,6 +680,8 @@ std::optional<Join> Parser::join() {
   } else if (kw(Keyword::SEMI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Semi; }
   else if (kw(Keyword::ANTI) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Anti; }
   else if (kw(Keyword::ASOF) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::AsOf; }
+  // DuckDB writes the side after ASOF.
+  else if (kw(Keyword::ASOF) && kw(Keyword::LEFT, 1) && kw(Keyword::JOIN, 2)) { next(); next(); next(); j.op = JoinOperator::LeftAsOf; }
   else if (kw(Keyword::CROSS) && kw(Keyword::JOIN, 1)) { next(); next(); j.op = JoinOperator::Cross; constraint = false; }
   else if (kw(Keyword::CROSS) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::CrossApply; constraint = false; }
   else if (kw(Keyword::OUTER) && kw(Keyword::APPLY, 1)) { next(); next(); j.op = JoinOperator::OuterApply; constraint = false; }

@@ -24,9 +24,11 @@ namespace quorlane::guardrails {
 
 namespace {
 // The verdict on the schema as given (check_policy adds the blocked columns it does not show).
+// `widened`: the schema holds columns check_policy added, whose types are not known, so the
+// operands are typed in the judgement on the schema as given only.
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
                           ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped = false,
-                          front::Front* sibling = nullptr);
+                          front::Front* sibling = nullptr, bool widened = false);
 
 constexpr std::array<FallbackCheck, 3> kFallbacks = {&quick_check_data_protection, &quick_check_blocked_columns,
                                                      &quick_check_blocked_tables};
@@ -86,6 +88,18 @@ void add_unjudged(const PolicyConfig& policy, PolicyResult& r, const std::vector
                            [](const PolicyViolation& v) { return v.severity == PolicySeverity::Error; });
 }
 
+// A read of a relation the text makes where one of that name may have been made before, and the
+// make then fails.
+PolicyViolation made_where_one_may_stand(const std::string& name) {
+  return {"validation_failed", PolicyCategory::Custom, PolicySeverity::Error,
+          "Query reads " + name + " after a CREATE of it that fails where a relation " + name +
+              " was made before, and then reads that one: what it reads cannot be known, so it cannot be checked "
+              "against the policy",
+          "Make " + name + " TEMPORARY (CREATE TEMPORARY TABLE " + name +
+              " ...), which stands over any relation of that name, or add it to the schema",
+          {CustomRule{name + " may be a relation made before the text"}}};
+}
+
 void add_relations_not_described(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
   std::vector<RelationNotDescribed> unknown = relations_not_described(input);
   // A relation an entry names is judged as that entry's table (with the columns it blocks where
@@ -112,19 +126,13 @@ void add_relations_not_described(front::Front& input, const PolicyConfig& policy
   const bool refuse = (data && (!data->blocked_columns.empty() || !data->blocked_tables.empty())) ||
                       (!policy.tag_rules.empty() && tag_rules_block(policy));
   for (const auto& name : made) {
-    const std::string said = "Query reads " + name + " after a CREATE of it that fails where a relation " + name +
-                             " was made before, and then reads that one: what it reads cannot be known, so it "
-                             "cannot be checked against the policy";
+    PolicyViolation v = made_where_one_may_stand(name);
     if (!refuse) {
       if (policy.tag_rules.empty()) continue;
-      PolicyWarning w{"tag_rules", PolicyCategory::TagRules, said};
+      PolicyWarning w{"tag_rules", PolicyCategory::TagRules, v.message};
       if (std::find(r.warnings.begin(), r.warnings.end(), w) == r.warnings.end()) r.warnings.push_back(std::move(w));
       continue;
     }
-    PolicyViolation v{"validation_failed", PolicyCategory::Custom, PolicySeverity::Error, said,
-                      "Make " + name + " TEMPORARY (CREATE TEMPORARY TABLE " + name +
-                          " ...), which stands over any relation of that name, or add it to the schema",
-                      {CustomRule{name + " may be a relation made before the text"}}};
     if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
     r.allowed = false;
   }
@@ -360,7 +368,7 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
     PolicyConfig columns_only;
     columns_only.data_protection.emplace();
     columns_only.data_protection->blocked_columns = policy.data_protection->blocked_columns;
-    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start, false, &shared);
+    PolicyResult wide = judge_policy(sql, *widened, columns_only, explain, start, false, &shared, true);
     Findings renamed;
     RenamedByPosition v(schema, policy, renamed);
     for (const auto& st : statements) gsp::walk(st, v);
@@ -380,7 +388,7 @@ PolicyResult check_policy(std::string_view sql, const schema::SchemaDefinition& 
 namespace {
 PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& schema, const PolicyConfig& policy,
                           ExplainFacts explain, std::chrono::steady_clock::time_point start, bool scoped,
-                          front::Front* sibling) {
+                          front::Front* sibling, bool widened) {
   // What the engine runs is judged: a MySQL executable comment is text it runs.
   const gsp::Dialect d = gsp::dialect_for_queries(schema.dialect);
   auto opened = gsp::open_executable_comments(sql, d);
@@ -422,7 +430,7 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       if (!scoped) add_relations_not_described(input, policy, r);
       if (!planned) add_calls_no_builtin_takes(judged, policy, r);
     }
-    add_operators_no_builtin_takes(input, policy, r);
+    if (!widened) add_operators_no_builtin_takes(input, policy, r);
     if (restricts_reads(policy)) add_row_fields_no_column_holds(input, policy, r);
     r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,
                                 elapsed_ms(start)});
@@ -457,7 +465,20 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
       return judged_by_rules(result_of(sql, std::move(run), elapsed_ms(start)), false);
     }
   }
-  return validation_failure(sql, ms);
+  // A text that reads what it makes where a relation of that name may stand is refused as the
+  // read policies refuse it, with the same remedy.
+  PolicyResult failed = validation_failure(sql, ms);
+  std::vector<PolicyViolation> made;
+  for (const auto& u : relations_not_described(input))
+    if (u.made_where_one_may_stand) {
+      PolicyViolation v = made_where_one_may_stand(u.name);
+      if (std::find(made.begin(), made.end(), v) == made.end()) made.push_back(std::move(v));
+    }
+  if (!made.empty()) {
+    failed.violations = std::move(made);
+    failed.audit = build_audit(sql, {false, failed.violations.size(), 0, 0, ms});
+  }
+  return failed;
 }
 }  // namespace
 

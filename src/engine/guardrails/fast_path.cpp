@@ -1,6 +1,7 @@
 #include "engine/guardrails/fast_path.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
@@ -13,6 +14,7 @@
 #include "engine/front/names.hpp"
 #include "engine/guardrails/rules.hpp"
 #include "engine/lineage/access.hpp"
+#include "engine/lineage/tree.hpp"
 #include "engine/pii/query.hpp"
 #include "engine/validate/binding.hpp"
 
@@ -68,7 +70,7 @@ bool listed(const SqlDialect (&in)[N], SqlDialect d) {
   return std::find(std::begin(in), std::end(in), d) != std::end(in);
 }
 
-enum class Ends : std::uint8_t { Temporary, SinceCommit, AtCommit, Opens };
+enum class Ends : std::uint8_t { Temporary, SinceCommit, ToSavepoint, AtCommit, Opens, Savepoint, Releases };
 struct StatementEndingMakes {
   std::string_view keyword, word;
   Ends what;
@@ -87,6 +89,24 @@ std::string first_word(std::string_view rest) {
   std::string out;
   while (at < rest.size() && !space(rest[at]) && rest[at] != ';') out += base::ascii_lower(rest[at++]);
   return out;
+}
+
+// The savepoint `rest` names after the words TO and SAVEPOINT: a quoted name as written, else in
+// lower case.
+std::string savepoint_named(std::string_view rest) {
+  for (;;) {
+    std::size_t at = 0;
+    while (at < rest.size() && space(rest[at])) ++at;
+    rest.remove_prefix(at);
+    const std::string word = first_word(rest);
+    if (word != "to" && word != "savepoint") break;
+    rest.remove_prefix(word.size());
+  }
+  if (!rest.empty() && rest.front() == '"') {
+    const std::size_t close = rest.find('"', 1);
+    return std::string(rest.substr(0, close == std::string_view::npos ? rest.size() : close + 1));
+  }
+  return first_word(rest);
 }
 
 // Lower case, each run of blanks one space.
@@ -117,6 +137,7 @@ class MadeRelations final : public gsp::Visitor {
     bool created = false;
     bool since_commit = true;
     bool dropped_at_commit = false;
+    std::size_t savepoints = 0;  // how many savepoints stood when it was made
   };
   enum class Makes : std::uint8_t { No, Shadowing, WhereOneMayStand };
   // Whether the text, at this point, makes the relation read as `name` (its last part `last`),
@@ -167,7 +188,10 @@ class MadeRelations final : public gsp::Visitor {
     if (const auto* o = s.as<gsp::OtherStatement>()) {
       const std::string word = first_word(o->rest);
       for (const auto& e : kStatementsEndingMakes)
-        if (o->keyword == e.keyword && (e.word.empty() || word == e.word)) ends(e.what);
+        if (o->keyword == e.keyword && (e.word.empty() || word == e.word)) {
+          ends(e.what, o->rest);
+          break;
+        }
     }
     gsp::walk(s, *this);
   }
@@ -182,6 +206,7 @@ class MadeRelations final : public gsp::Visitor {
     std::string full;
     for (const auto& part : n.parts) full += (full.empty() ? "" : ".") + base::ascii_lower(part.value);
     made_.push_back({base::ascii_lower(last->value), std::move(full), temporary, created});
+    made_.back().savepoints = savepoints_.size();
   }
   // A name dropped or moved away: whatever the text made of it is gone (a drop under a schema
   // may take the one made before instead; taking the text's is the side that refuses).
@@ -189,24 +214,49 @@ class MadeRelations final : public gsp::Visitor {
     if (const auto* last = n.last())
       std::erase_if(made_, [&](const Made& m) { return m.last == base::ascii_lower(last->value); });
   }
-  void ends(Ends what) {
+  void ends(Ends what, std::string_view rest) {
+    // The last savepoint of the name the statement gives, if the text set it.
+    const auto named = [&]() -> std::optional<std::size_t> {
+      const std::string name = savepoint_named(rest);
+      for (std::size_t i = savepoints_.size(); i-- > 0;)
+        if (savepoints_[i] == name) return i;
+      return std::nullopt;
+    };
     switch (what) {
       case Ends::Temporary: std::erase_if(made_, [](const Made& m) { return m.temporary; }); break;
       case Ends::SinceCommit:
         std::erase_if(made_, [](const Made& m) { return m.since_commit; });
         in_transaction_ = false;
+        savepoints_.clear();
+        break;
+      case Ends::ToSavepoint:
+        if (const auto at = named()) {
+          std::erase_if(made_, [&](const Made& m) { return m.since_commit && m.savepoints > *at; });
+          savepoints_.resize(*at + 1);
+        } else {
+          std::erase_if(made_, [](const Made& m) { return m.since_commit; });
+        }
         break;
       case Ends::AtCommit:
         std::erase_if(made_, [](const Made& m) { return m.dropped_at_commit; });
         for (Made& m : made_) m.since_commit = false;
         in_transaction_ = false;
+        savepoints_.clear();
         break;
       case Ends::Opens: in_transaction_ = true; break;
+      case Ends::Savepoint: savepoints_.push_back(savepoint_named(rest)); break;
+      case Ends::Releases:
+        if (const auto at = named()) {
+          savepoints_.resize(*at);
+          for (Made& m : made_) m.savepoints = std::min(m.savepoints, *at);
+        }
+        break;
     }
   }
   bool temporary_views_, temporary_tables_;
   bool in_transaction_ = false;
   std::vector<Made> made_;
+  std::vector<std::string> savepoints_;  // those standing, in the order set
 };
 
 struct BuiltinRelation {
@@ -374,7 +424,27 @@ constexpr OperandFamilyRow kOperandFamilies[] = {
 };
 constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_OPERATOR(d, ops, left, right) {SqlDialect::d, ops, left, right},
+#define QL_OPERATOR_AFTER_A_CAST(d, ops, left, right) {SqlDialect::d, ops, left, right},
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+struct CallResult {
+  SqlDialect dialect;
+  std::uint8_t family;  // 0: the family its arguments share
+  std::string_view names;
+};
+constexpr CallResult kCallResults[] = {
+#define QL_CALL_RESULT(d, family, names) {SqlDialect::d, family, names},
+#define QL_CALL_RESULT_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, names},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+struct OperatorResult {
+  SqlDialect dialect;
+  std::string_view ops;
+  std::uint8_t left, right, result;  // right 0: a prefix operator
+};
+constexpr OperatorResult kOperatorResults[] = {
+#define QL_OPERATOR_RESULT(d, ops, left, right, result) {SqlDialect::d, ops, left, right, result},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
 constexpr NoBuiltinCast kNoBuiltinCasts[] = {
@@ -401,26 +471,280 @@ std::string type_name(const gsp::DataType& t, int* arrays = nullptr) {
     while (!out.empty() && out.back() == ' ') out.pop_back();
     ++dims;
   }
-  if (arrays) *arrays = dims;
   if (const std::size_t open = out.find('('); open != std::string::npos) out.erase(open);
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  // `json ARRAY` is `json[]`.
+  if (out.ends_with(" array")) {
+    out.resize(out.size() - 6);
+    ++dims;
+  }
   for (const auto& row : kBuiltinOperatorSchemas)
     if (const std::string prefix = std::string(row.schema) + "."; out.starts_with(prefix)) out.erase(0, prefix.size());
+  // The catalogue's own name of an array type is its element's after an underscore (_json).
+  if (out.size() > 1 && out.front() == '_') {
+    out.erase(0, 1);
+    ++dims;
+  }
+  if (arrays) *arrays = dims;
   return out;
 }
 
+// The family of a type name as a cast or a schema writes it; 0 where none holds it.
+std::uint8_t type_family(SqlDialect d, const std::string& name, int arrays) {
+  for (const auto& row : kOperandFamilies)
+    if (row.dialect == d && in_word_list(row.types, name))
+      return arrays ? static_cast<std::uint8_t>(row.family | Array) : row.family;
+  return 0;
+}
+
+// The family the engine types each operand of: a literal, a cast, a schema column, a builtin's
+// call or operator, a scalar subquery's one column; 0 where it cannot be told, which judges no
+// operator over it. Each expression is typed once.
+class OperandTypes {
+ public:
+  OperandTypes(SqlDialect d, const schema::SchemaDefinition* schema) : dialect_(d), schema_(schema) {}
+
+  // The relations a block reads, innermost last: a schema table by its alias or name, or an
+  // alias (or none) of what the schema does not describe.
+  struct Relation {
+    std::string name;  // lower case
+    const schema::TableDef* table = nullptr;
+  };
+  struct Block {
+    std::vector<Relation> relations;
+    bool unknown = false;  // some relation's columns cannot be told
+  };
+  void enter(const gsp::Select& s) { blocks_.push_back(block_of(s)); }
+  void leave() {
+    if (!blocks_.empty()) blocks_.pop_back();
+  }
+  void enter_with(const gsp::Query& q) {
+    std::vector<std::string> names;
+    if (q.with)
+      for (const auto& cte : q.with->ctes) names.push_back(base::ascii_lower(cte.alias.value));
+    withs_.push_back(std::move(names));
+  }
+  void leave_with() {
+    if (!withs_.empty()) withs_.pop_back();
+  }
+
+  std::uint8_t of(const gsp::Expr* e) {
+    while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
+    if (!e) return 0;
+    if (const auto found = known_.find(e); found != known_.end()) return found->second;
+    const std::uint8_t f = vernatic::maybe_grow([&] { return typed(*e); });
+    known_.emplace(e, f);
+    return f;
+  }
+
+  // The family of a query's one column, where it is one plain block.
+  std::uint8_t output(const gsp::Query& q) {
+    const gsp::Query* in = &q;
+    // ((SELECT 1)): the query in parentheses.
+    for (const gsp::QueryBody* p = in->body.as<gsp::QueryBody>(); p && p->query && !in->with; p = in->body.as<gsp::QueryBody>())
+      in = p->query.get();
+    if (in->with) return 0;
+    const auto* s = in->body.as<gsp::Select>();
+    if (!s || s->projection.size() != 1) return 0;
+    const gsp::SelectItem& item = s->projection.front();
+    if (item.kind != gsp::SelectItem::Kind::Expr && item.kind != gsp::SelectItem::Kind::ExprWithAlias) return 0;
+    blocks_.push_back(block_of(*s));
+    const std::uint8_t f = of(&item.expr);
+    blocks_.pop_back();
+    return f;
+  }
+
+ private:
+  std::uint8_t typed(const gsp::Expr& e) {
+    if (const auto* v = e.as<gsp::Value>()) {
+      if (v->kind == gsp::ValueKind::Boolean) return Boolean;
+      if (v->kind == gsp::ValueKind::String) return Quoted;
+      if (v->kind == gsp::ValueKind::Number)
+        return v->text.find_first_of(".eE") == std::string::npos ? Integer : Numeric;
+      return 0;
+    }
+    if (const auto* c = e.as<gsp::Cast>()) {
+      int arrays = 0;
+      const std::string to = type_name(c->type, &arrays);
+      return type_family(dialect_, to, arrays);
+    }
+    if (const auto* arr = e.as<gsp::ArrayLiteral>()) {
+      std::uint8_t each = 0;
+      for (const auto& item : arr->items) {
+        const std::uint8_t f = of(&item);
+        if (!f || (each && f != each)) return 0;
+        each = f;
+      }
+      return each ? static_cast<std::uint8_t>(each | Array) : 0;
+    }
+    if (const auto* u = e.as<gsp::UnaryOp>()) {
+      if (u->op == gsp::UnaryOperator::Not) return Boolean;
+      const std::string_view op = u->op == gsp::UnaryOperator::Minus ? "-"
+                                  : u->op == gsp::UnaryOperator::Plus ? "+"
+                                  : u->op == gsp::UnaryOperator::Abs  ? "@"
+                                                                       : "";
+      return op.empty() ? 0 : result_of(op, of(u->expr.get()), 0);
+    }
+    if (const auto* b = e.as<gsp::BinaryOp>()) {
+      const std::string_view op =
+          b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op) : gsp::binary_operator_text(b->op);
+      const std::uint8_t right = of(b->right.get());
+      return right ? result_of(op, of(b->left.get()), right) : 0;
+    }
+    if (e.as<gsp::Like>() || e.as<gsp::InList>() || e.as<gsp::InSubquery>() || e.as<gsp::Between>() ||
+        e.as<gsp::Exists>() || e.as<gsp::IsDistinctFrom>() || e.as<gsp::AnyAll>())
+      return Boolean;
+    if (const auto* q = e.as<gsp::Subquery>()) return q->query ? output(*q->query) : 0;
+    if (const auto* id = e.as<gsp::Identifier>()) return column(nullptr, id->ident.value);
+    if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() == 2)
+      return column(&c->parts.front().value, c->parts.back().value);
+    if (const auto* f = e.as<gsp::FunctionCall>()) return call(*f);
+    return 0;
+  }
+
+  std::uint8_t result_of(std::string_view op, std::uint8_t left, std::uint8_t right) const {
+    if (!left || ((left | right) & Array)) return 0;
+    for (const auto& r : kOperatorResults)
+      if (r.dialect == dialect_ && (r.right == 0) == (right == 0) && (r.left & left) && (right == 0 || (r.right & right)) &&
+          in_word_list(r.ops, op))
+        return r.result;
+    return 0;
+  }
+
+  // A builtin's result, where the call is the builtins' (no schema, or theirs).
+  std::uint8_t call(const gsp::FunctionCall& f) {
+    if (!f.name.last() || f.args.kind != gsp::FunctionArguments::Kind::List || f.parameters.kind != gsp::FunctionArguments::Kind::None)
+      return 0;
+    if (f.name.parts.size() == 2) {
+      const std::string schema = base::ascii_lower(f.name.parts.front().value);
+      if (std::none_of(std::begin(kBuiltinOperatorSchemas), std::end(kBuiltinOperatorSchemas),
+                       [&](const BuiltinOperatorSchema& r) { return r.dialect == dialect_ && r.schema == schema; }))
+        return 0;
+    } else if (f.name.parts.size() != 1) {
+      return 0;
+    }
+    const std::string name = base::ascii_lower(f.name.last()->value);
+    for (const auto& r : kCallResults) {
+      if (r.dialect != dialect_ || !in_word_list(r.names, name)) continue;
+      if (r.family) return r.family;
+      // The family its arguments share; a quoted text or NULL takes the others'.
+      std::uint8_t shared = 0;
+      bool quoted = false;
+      for (const auto& a : f.args.list.args) {
+        if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr) return 0;
+        const gsp::Expr* x = a.arg.expr.get();
+        while (x && x->as<gsp::Nested>()) x = x->as<gsp::Nested>()->expr.get();
+        if (const auto* v = x ? x->as<gsp::Value>() : nullptr; v && v->kind == gsp::ValueKind::Null) continue;
+        const std::uint8_t g = of(x);
+        if (g == Quoted) {
+          quoted = true;
+          continue;
+        }
+        if (!g) return 0;
+        if (!shared || shared == g) shared = g;
+        else if ((shared | g) == (Integer | Numeric)) shared = Numeric;
+        else return 0;
+      }
+      return shared ? shared : quoted ? Text : 0;
+    }
+    return 0;
+  }
+
+  // A column's family from the schema: the innermost block whose relations hold the name, where
+  // no relation there of unknown columns may hold it instead.
+  std::uint8_t column(const std::string* qualifier, const std::string& name) const {
+    if (!schema_) return 0;
+    const std::string q = qualifier ? base::ascii_lower(*qualifier) : std::string();
+    for (auto b = blocks_.rbegin(); b != blocks_.rend(); ++b) {
+      for (const auto& r : b->relations) {
+        if (qualifier && r.name != q) continue;
+        if (!r.table) return 0;
+        for (const auto& c : r.table->columns)
+          if (base::ascii_iequals(c.name, name)) {
+            int arrays = 0;
+            std::string type = base::ascii_lower(c.type);
+            while (type.ends_with("[]")) {
+              type.resize(type.size() - 2);
+              ++arrays;
+            }
+            if (const std::size_t open = type.find('('); open != std::string::npos) type.erase(open);
+            while (!type.empty() && type.back() == ' ') type.pop_back();
+            return type_family(dialect_, type, arrays);
+          }
+        if (qualifier) return 0;
+      }
+      if (b->unknown) return 0;
+    }
+    return 0;
+  }
+
+  Block block_of(const gsp::Select& s) const {
+    Block b;
+    for (const auto& from : s.from) {
+      add(from.relation, b);
+      for (const auto& j : from.joins) add(j.relation, b);
+    }
+    if (!s.lateral_views.empty()) b.unknown = true;
+    return b;
+  }
+  void add(const gsp::TableFactor& f, Block& b) const {
+    if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table && !n->alias) {
+      add(n->table->relation, b);
+      for (const auto& j : n->table->joins) add(j.relation, b);
+      return;
+    }
+    const gsp::Ident* alias = lineage::relation_alias(f);
+    const auto* t = f.as<gsp::NamedTable>();
+    Relation r;
+    if (t && t->name.last()) r.name = base::ascii_lower((alias ? *alias : *t->name.last()).value);
+    else if (alias) r.name = base::ascii_lower(alias->value);
+    const bool renamed = t && t->alias && !t->alias->columns.empty();
+    if (t && !t->args && !renamed && schema_ && !with_named(*t)) {
+      const std::string written = gsp::to_sql(t->name);
+      if (const auto found = lineage::access::lookup_table(*schema_, written)) r.table = found->table;
+    }
+    if (!r.table) b.unknown = true;
+    b.relations.push_back(std::move(r));
+  }
+  bool with_named(const gsp::NamedTable& t) const {
+    if (t.name.parts.size() != 1) return false;
+    const std::string name = base::ascii_lower(t.name.parts.front().value);
+    return std::any_of(withs_.begin(), withs_.end(), [&](const std::vector<std::string>& names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    });
+  }
+
+  SqlDialect dialect_;
+  const schema::SchemaDefinition* schema_;
+  std::vector<Block> blocks_;
+  std::vector<std::vector<std::string>> withs_;
+  std::unordered_map<const gsp::Expr*, std::uint8_t> known_;
+};
+
 class OperandFamilies final : public gsp::Visitor {
  public:
-  explicit OperandFamilies(SqlDialect d) : dialect_(d) {}
+  OperandFamilies(SqlDialect d, const schema::SchemaDefinition* schema) : dialect_(d), types_(d, schema) {}
   std::vector<std::string> found;
 
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    types_.enter_with(q);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_query(const gsp::Query&) override { types_.leave_with(); }
+  void enter_select(const gsp::Select& s) override { types_.enter(s); }
+  void leave_select(const gsp::Select&) override { types_.leave(); }
+
   // Every place the engine applies an operator, written or not (IN, = ANY, IS DISTINCT FROM, a
-  // CASE's operand against each WHEN, BETWEEN), judges the operands by the same families.
+  // CASE's operand against each WHEN, BETWEEN, a row against a row), judges the operands by the
+  // same families.
   gsp::WalkControl expression(const gsp::Expr& e) override {
     if (const auto* b = e.as<gsp::BinaryOp>()) {
       std::string_view op = b->op == gsp::BinaryOperator::Custom ? std::string_view(b->custom_op)
                                                                  : gsp::binary_operator_text(b->op);
       if (named_outside_builtins(op)) add(e);
+      else if (const auto rows = row_items(b->left.get(), b->right.get()))
+        for (std::size_t i = 0; i < rows->first.size(); ++i)
+          judge(e, unnamed(op), family(rows->first[i]), family(rows->second[i]));
       else judge(e, unnamed(op), family(b->left.get()), family(b->right.get()));
     } else if (const auto* l = e.as<gsp::Like>()) {
       const std::string_view op = l->kind == gsp::LikeKind::Like    ? "~~"
@@ -442,6 +766,8 @@ class OperandFamilies final : public gsp::Visitor {
       if (!op.empty()) judge(e, op, family(u->expr.get()), 0);
     } else if (const auto* in = e.as<gsp::InList>()) {
       for (const auto& item : in->list) judge(e, "=", family(in->expr.get()), family(&item));
+    } else if (const auto* in = e.as<gsp::InSubquery>()) {
+      if (in->subquery) judge(e, "=", family(in->expr.get()), types_.output(*in->subquery));
     } else if (const auto* a = e.as<gsp::AnyAll>()) {
       const std::string_view op =
           a->op == gsp::BinaryOperator::Custom ? std::string_view(a->custom_op) : gsp::binary_operator_text(a->op);
@@ -473,7 +799,34 @@ class OperandFamilies final : public gsp::Visitor {
     std::string said = gsp::to_sql(e);
     if (std::find(found.begin(), found.end(), said) == found.end()) found.push_back(std::move(said));
   }
-  // The operator against each element of `list`: an array or a parenthesised list (ANY, LIKE ANY).
+  std::uint8_t family(const gsp::Expr* e) { return types_.of(e); }
+  // The items of two rows of as many items (ROW(1) = ROW('x'), (1, 2) < (3, 4)), compared item by item.
+  using Items = std::vector<const gsp::Expr*>;
+  static bool items_of(const gsp::Expr* e, Items& out) {
+    while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
+    if (!e) return false;
+    if (const auto* t = e->as<gsp::Tuple>()) {
+      for (const auto& item : t->items) out.push_back(&item);
+      return true;
+    }
+    const auto* f = e->as<gsp::FunctionCall>();
+    if (!f || f->name.parts.size() != 1 || !base::ascii_iequals(f->name.parts.front().value, "row") ||
+        f->args.kind != gsp::FunctionArguments::Kind::List)
+      return false;
+    for (const auto& a : f->args.list.args) {
+      if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr || !a.arg.expr)
+        return false;
+      out.push_back(a.arg.expr.get());
+    }
+    return true;
+  }
+  static std::optional<std::pair<Items, Items>> row_items(const gsp::Expr* l, const gsp::Expr* r) {
+    std::pair<Items, Items> out;
+    if (!items_of(l, out.first) || !items_of(r, out.second) || out.first.size() != out.second.size()) return std::nullopt;
+    return out;
+  }
+  // The operator against each element of `list`: an array, a parenthesised list or a subquery's
+  // column (ANY, LIKE ANY).
   void each_of(const gsp::Expr& e, std::string_view op, const gsp::Expr* left, const gsp::Expr* list) {
     while (list && list->as<gsp::Nested>()) list = list->as<gsp::Nested>()->expr.get();
     if (!list) return;
@@ -482,6 +835,10 @@ class OperandFamilies final : public gsp::Visitor {
     else if (const auto* t = list->as<gsp::Tuple>()) items = &t->items;
     if (items) {
       for (const auto& item : *items) judge(e, op, family(left), family(&item));
+      return;
+    }
+    if (const auto* q = list->as<gsp::Subquery>()) {
+      if (q->query) judge(e, op, family(left), types_.output(*q->query));
       return;
     }
     const std::uint8_t whole = family(list);
@@ -525,45 +882,8 @@ class OperandFamilies final : public gsp::Visitor {
       }
     return known && !builtin;
   }
-  // The family of an operand as the text writes it; 0 where it does not say.
-  std::uint8_t family(const gsp::Expr* e) const {
-    while (e && e->as<gsp::Nested>()) e = e->as<gsp::Nested>()->expr.get();
-    if (!e) return 0;
-    // A signed number is of the number's family.
-    if (const auto* u = e->as<gsp::UnaryOp>();
-        u && (u->op == gsp::UnaryOperator::Minus || u->op == gsp::UnaryOperator::Plus)) {
-      const gsp::Expr* inner = u->expr.get();
-      while (inner && inner->as<gsp::Nested>()) inner = inner->as<gsp::Nested>()->expr.get();
-      if (inner && inner->as<gsp::Value>() && inner->as<gsp::Value>()->kind == gsp::ValueKind::Number)
-        return family(inner);
-      return 0;
-    }
-    if (const auto* arr = e->as<gsp::ArrayLiteral>()) {
-      std::uint8_t each = 0;
-      for (const auto& item : arr->items) {
-        const std::uint8_t f = family(&item);
-        if (!f || (each && f != each)) return 0;
-        each = f;
-      }
-      return each ? static_cast<std::uint8_t>(each | Array) : 0;
-    }
-    if (const auto* v = e->as<gsp::Value>()) {
-      if (v->kind == gsp::ValueKind::Boolean) return Boolean;
-      if (v->kind == gsp::ValueKind::String) return Quoted;
-      if (v->kind == gsp::ValueKind::Number)
-        return v->text.find_first_of(".eE") == std::string::npos ? Integer : Numeric;
-      return 0;
-    }
-    if (const auto* c = e->as<gsp::Cast>()) {
-      int arrays = 0;
-      const std::string to = type_name(c->type, &arrays);
-      for (const auto& row : kOperandFamilies)
-        if (row.dialect == dialect_ && in_word_list(row.types, to))
-          return arrays ? static_cast<std::uint8_t>(row.family | Array) : row.family;
-    }
-    return 0;
-  }
   SqlDialect dialect_;
+  OperandTypes types_;
 };
 
 // A row value's field that its table's type has no column of: where the dialect reads such a
@@ -614,7 +934,7 @@ std::vector<std::string> operators_no_builtin_takes(front::Front& input) {
     return {};
   const auto& statements = parse(input, dialect);
   if (!statements) return {};
-  OperandFamilies v(dialect);
+  OperandFamilies v(dialect, &input.schema());
   for (const auto& s : *statements) gsp::walk(s, v);
   return std::move(v.found);
 }

@@ -18,6 +18,7 @@
 #include "engine/lineage/tree.hpp"
 #include "engine/planner/types/error.hpp"
 #include "engine/validate/binding.hpp"
+#include "engine/validate/names.hpp"
 #include "engine/text/scan.hpp"
 #include "engine/text/source.hpp"
 
@@ -255,19 +256,58 @@ bool said_as(std::string_view said, std::string_view text) {
 }
 }  // namespace
 
+namespace {
+// The refusals of a call no builtin takes among a text's errors: of its types, or of its count of
+// arguments (`upper('a', 'b')`), which a routine of the builtin's name made before may take.
+void untyped_calls(const explain::ExplainResult& result, std::vector<std::string>& out) {
+  const std::string_view lead = planner::error_kind_prefix(planner::ErrorKind::Plan);
+  for (const auto& e : result.validation.errors) {
+    std::string_view said = e.message;
+    if (const std::size_t at = said.find(lead); at != std::string_view::npos) said.remove_prefix(at + lead.size());
+    const bool untyped = validate::is_argument_count_refused(said) ||
+                         std::any_of(std::begin(kUntypedCalls), std::end(kUntypedCalls),
+                                     [&](planner::Msg id) { return said_as(said, planner::message_row(id).text); });
+    if (untyped && std::find(out.begin(), out.end(), said) == out.end()) out.emplace_back(said);
+  }
+}
+
+// Each call standing as a FROM item (`FROM upper(1)`), written as a call in a select list, which
+// the planner types as it would there: the planner takes no scalar call as a FROM item.
+class CallsInFrom final : public gsp::Visitor {
+ public:
+  gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    std::string call;
+    if (const auto* t = f.as<gsp::NamedTable>(); t && t->args) {
+      call = gsp::to_sql(t->name) + "(";
+      for (std::size_t i = 0; i < t->args->size(); ++i) call += (i ? ", " : "") + gsp::to_sql((*t->args)[i]);
+      call += ")";
+    } else if (const auto* c = f.as<gsp::FunctionFactor>()) {
+      call = gsp::to_sql(c->name) + "(";
+      for (std::size_t i = 0; i < c->args.size(); ++i) call += (i ? ", " : "") + gsp::to_sql(c->args[i]);
+      call += ")";
+    }
+    if (!call.empty() && std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(std::move(call));
+    return gsp::WalkControl::Continue;
+  }
+  std::vector<std::string> calls;
+};
+}  // namespace
+
 std::vector<std::string> calls_no_builtin_takes(front::Front& input) {
   std::vector<std::string> out;
   if (!validate::binding_options(input.schema().dialect).routines_overload_builtins) return out;
   const explain::ExplainResult result = explain::explain(input);
   if (result.valid) return out;
-  const std::string_view lead = planner::error_kind_prefix(planner::ErrorKind::Plan);
-  for (const auto& e : result.validation.errors) {
-    std::string_view said = e.message;
-    if (const std::size_t at = said.find(lead); at != std::string_view::npos) said.remove_prefix(at + lead.size());
-    const bool untyped = std::any_of(std::begin(kUntypedCalls), std::end(kUntypedCalls), [&](planner::Msg id) {
-      return said_as(said, planner::message_row(id).text);
-    });
-    if (untyped && std::find(out.begin(), out.end(), said) == out.end()) out.emplace_back(said);
+  untyped_calls(result, out);
+  const front::Reading& reading = input.statements(gsp::dialect_for_queries(input.schema().dialect));
+  if (!reading) return out;
+  CallsInFrom from;
+  for (const auto& s : *reading) gsp::walk(s, from);
+  // Where its arguments read a FROM item before it, the call alone does not plan, and is not judged.
+  for (const auto& call : from.calls) {
+    const std::string text = "SELECT " + call;  // the reading keeps a view of its text
+    front::Front alone(text, input);
+    untyped_calls(explain::explain(alone), out);
   }
   return out;
 }

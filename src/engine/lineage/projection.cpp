@@ -379,23 +379,22 @@ class JoinedRows {
       for (const gsp::Expr& g : block_.group_by->exprs) collect_column_refs(g, reads, RefMode::All);
     // A later join's condition reads its sides only where it counts itself; so from the last.
     for (const gsp::TableWithJoins& item : block_.from) {
-      const Placed places = place(item);
-      std::vector<PlacedRef> later;
-      for (const ColumnRef& r : reads) later.push_back(placed(r, places));
+      Chain chain(*this, item);
+      for (const ColumnRef& r : reads) chain.add_read(r);
       for (std::size_t k = item.joins.size(); k-- > 0;) {
         const gsp::Join& j = item.joins[k];
         const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
         if (!f.condition_counts()) continue;
-        const std::vector<std::string> keys = key_names(item, k);
-        if (!(f.kept == gsp::JoinSides::None || repeated || sides_read(k, keys, later, f))) continue;
+        const std::vector<std::string> keys = chain.key_names(k);
+        if (!(f.kept == gsp::JoinSides::None || repeated || chain.sides_read(k, keys, f))) continue;
         if (j.constraint.kind == gsp::JoinConstraint::Kind::On) {
-          for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) later.push_back(placed(r, places));
+          for (const ColumnRef& r : column_refs(j.constraint.on, RefMode::All)) chain.add_read(r);
           if (on) collect_column_refs(j.constraint.on, *on, RefMode::All);
           continue;
         }
         for (const std::string& c : keys) {
-          later.push_back(placed(ColumnRef{c, std::nullopt}, places));
-          left_keys(item, k, c);
+          chain.add_read(ColumnRef{c, std::nullopt});
+          chain.left_keys(k, c);
           relation_keys(j.relation, c);
         }
       }
@@ -412,89 +411,6 @@ class JoinedRows {
     });
   }
 
-  // The names join `k` of `item` compares: its USING list, or a NATURAL join's shared columns.
-  std::vector<std::string> key_names(const gsp::TableWithJoins& item, std::size_t k) const {
-    std::vector<std::string> out;
-    const gsp::Join& j = item.joins[k];
-    if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
-      for (const gsp::ObjectName& n : j.constraint.using_columns)
-        if (!n.parts.empty()) out.push_back(n.parts.back().value);
-    } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
-      std::vector<std::string> names;
-      side_names(j.relation, names);
-      for (const std::string& n : names) {
-        const std::string* rel = scope_.find(Fold::Ascii, n);
-        const std::string* table = rel && *rel != kSubquery ? res_.schema.resolve(*rel) : nullptr;
-        const std::vector<std::string>* columns = table ? res_.schema.columns(*table) : nullptr;
-        if (!columns) continue;
-        for (const std::string& c : *columns) {
-          bool left = claims(item.relation, c);
-          for (std::size_t m = 0; m < k && !left; ++m) left = claims(item.joins[m].relation, c);
-          if (left) out.push_back(c);
-        }
-      }
-    }
-    return out;
-  }
-
-  // A read and the relations of its FROM item it may read, by position: the item's first
-  // relation is 0, join m's is m + 1.
-  struct PlacedRef {
-    ColumnRef ref;
-    std::vector<std::size_t> at;
-  };
-  struct Placed {
-    std::map<std::string, std::size_t> by_name;  // lowered
-    std::vector<std::vector<std::string>> names;
-  };
-
-  static Placed place(const gsp::TableWithJoins& item) {
-    Placed p;
-    p.names.resize(item.joins.size() + 1);
-    side_names(item.relation, p.names[0]);
-    for (std::size_t m = 0; m < item.joins.size(); ++m) side_names(item.joins[m].relation, p.names[m + 1]);
-    for (std::size_t i = 0; i < p.names.size(); ++i)
-      for (const std::string& n : p.names[i]) p.by_name.emplace(lower(n), i);
-    return p;
-  }
-
-  PlacedRef placed(const ColumnRef& r, const Placed& p) const {
-    PlacedRef out{r, {}};
-    if (r.qualifier) {
-      const std::string& q = *r.qualifier;
-      const std::size_t dot = q.rfind('.');
-      const auto at = p.by_name.find(lower(dot == std::string::npos ? q : q.substr(dot + 1)));
-      if (at != p.by_name.end()) out.at.push_back(at->second);
-      return out;
-    }
-    for (std::size_t i = 0; i < p.names.size(); ++i)
-      // A relation whose columns are not known here may have it.
-      if (std::any_of(p.names[i].begin(), p.names[i].end(), [&](const std::string& n) {
-            const std::string* rel = scope_.find(Fold::Ascii, n);
-            return !rel || *rel == kSubquery || relation_has_column(*rel, r.name, res_);
-          }))
-        out.at.push_back(i);
-    return out;
-  }
-
-  // Whether the block reads the side of join `k` whose rows it drops or pairs: a side it does not
-  // keep, or both sides at once. A merged key is read from the side it shows.
-  static bool sides_read(std::size_t k, const std::vector<std::string>& keys, const std::vector<PlacedRef>& reads,
-                         const gsp::JoinOperatorFacts& f) {
-    bool reads_left = false, reads_right = false;
-    for (const PlacedRef& r : reads) {
-      if (!r.ref.qualifier &&
-          std::any_of(keys.begin(), keys.end(), [&](const std::string& c) { return equals_ascii_ci(c, r.ref.name); }))
-        continue;
-      for (std::size_t at : r.at) {
-        reads_left = reads_left || at <= k;
-        reads_right = reads_right || at == k + 1;
-      }
-    }
-    return (reads_left && !has_side(f.kept, gsp::JoinSides::Left)) ||
-           (reads_right && !has_side(f.kept, gsp::JoinSides::Right)) || (reads_left && reads_right);
-  }
-
   void relation_keys(const gsp::TableFactor& f, const std::string& c) {
     std::vector<std::string> names;
     side_names(f, names);
@@ -505,24 +421,155 @@ class JoinedRows {
     }
   }
 
-  // The key `c` on the left of join `k`: the column of the nearest relation before it that has
-  // it, or the merged column of the nearest join before it that compares it.
-  void left_keys(const gsp::TableWithJoins& item, std::size_t k, const std::string& c) {
-    vernatic::maybe_grow([&] {
-      for (std::size_t m = k; m-- > 0;) {
-        const gsp::Join& p = item.joins[m];
-        const std::vector<std::string> names = key_names(item, m);
-        if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equals_ascii_ci(n, c); })) {
-          const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(p.op);
-          if (has_side(f.merged, gsp::JoinSides::Left)) left_keys(item, m, c);
-          if (has_side(f.merged, gsp::JoinSides::Right)) relation_keys(p.relation, c);
-          return;
+  // One FROM item's relations by position (the first is 0, join m's is m + 1), and what is known
+  // of them, each fact found once: a long chain of joins is read in time linear in its length.
+  class Chain {
+   public:
+    Chain(JoinedRows& rows, const gsp::TableWithJoins& item)
+        : rows_(rows), item_(item), names_(item.joins.size() + 1), keys_(item.joins.size()),
+          qualified_(item.joins.size() + 1), unqualified_(item.joins.size() + 1) {
+      side_names(item.relation, names_[0]);
+      for (std::size_t m = 0; m < item.joins.size(); ++m) side_names(item.joins[m].relation, names_[m + 1]);
+      for (std::size_t i = 0; i < names_.size(); ++i)
+        for (const std::string& n : names_[i]) by_name_.emplace(lower(n), i);
+    }
+
+    // The names join `k` compares: its USING list, or a NATURAL join's shared columns.
+    const std::vector<std::string>& key_names(std::size_t k) {
+      std::optional<std::vector<std::string>>& cached = keys_[k];
+      if (cached) return *cached;
+      std::vector<std::string> out;
+      const gsp::Join& j = item_.joins[k];
+      if (j.constraint.kind == gsp::JoinConstraint::Kind::Using) {
+        for (const gsp::ObjectName& n : j.constraint.using_columns)
+          if (!n.parts.empty()) out.push_back(n.parts.back().value);
+      } else if (j.constraint.kind == gsp::JoinConstraint::Kind::Natural) {
+        for (const std::string& n : names_[k + 1]) {
+          const std::string* rel = rows_.scope_.find(Fold::Ascii, n);
+          const std::string* table = rel && *rel != kSubquery ? rows_.res_.schema.resolve(*rel) : nullptr;
+          const std::vector<std::string>* columns = table ? rows_.res_.schema.columns(*table) : nullptr;
+          if (!columns) continue;
+          for (const std::string& c : *columns)
+            if (claimed_up_to(c, k)) out.push_back(c);
         }
-        if (claims(p.relation, c)) return relation_keys(p.relation, c);
       }
-      relation_keys(item.relation, c);
-    });
-  }
+      cached = std::move(out);
+      return *cached;
+    }
+
+    // A read of the block or of a later join's condition, by the relations it may stand on.
+    void add_read(const ColumnRef& r) {
+      if (r.qualifier) {
+        const std::string& q = *r.qualifier;
+        const std::size_t dot = q.rfind('.');
+        const auto at = by_name_.find(lower(dot == std::string::npos ? q : q.substr(dot + 1)));
+        if (at == by_name_.end()) return;
+        ++qualified_[at->second];
+        qualified_first_ = std::min(qualified_first_, at->second);
+        return;
+      }
+      const auto [named, fresh] = named_.try_emplace(r.name);
+      if (!fresh) return;
+      std::vector<std::size_t>& at = named->second;
+      for (std::size_t i = 0; i < names_.size(); ++i)
+        // A relation whose columns are not known here may have it.
+        if (std::any_of(names_[i].begin(), names_[i].end(), [&](const std::string& n) {
+              const std::string* rel = rows_.scope_.find(Fold::Ascii, n);
+              return !rel || *rel == kSubquery || relation_has_column(*rel, r.name, rows_.res_);
+            }))
+          at.push_back(i);
+      if (at.empty()) return;
+      for (std::size_t i : at) ++unqualified_[i];
+      firsts_.emplace(at.front(), &named->first);
+      by_folded_[ascii_lower(r.name)].push_back(&*named);
+    }
+
+    // Whether the block reads the side of join `k` whose rows it drops or pairs: a side it does
+    // not keep, or both sides at once. A merged key is read from the side it shows.
+    bool sides_read(std::size_t k, const std::vector<std::string>& keys, const gsp::JoinOperatorFacts& f) const {
+      const auto merged = [&](const std::string& name) {
+        return std::any_of(keys.begin(), keys.end(), [&](const std::string& c) { return equals_ascii_ci(c, name); });
+      };
+      bool reads_left = qualified_first_ <= k;
+      for (auto it = firsts_.begin(); !reads_left && it != firsts_.end() && it->first <= k; ++it)
+        reads_left = !merged(*it->second);
+      std::size_t right = unqualified_[k + 1];
+      std::set<const std::string*> skipped;
+      for (const std::string& c : keys) {
+        const auto group = by_folded_.find(ascii_lower(c));
+        if (group == by_folded_.end()) continue;
+        for (const auto* named : group->second)
+          if (std::binary_search(named->second.begin(), named->second.end(), k + 1) &&
+              skipped.insert(&named->first).second)
+            --right;
+      }
+      const bool reads_right = qualified_[k + 1] > 0 || right > 0;
+      return (reads_left && !has_side(f.kept, gsp::JoinSides::Left)) ||
+             (reads_right && !has_side(f.kept, gsp::JoinSides::Right)) || (reads_left && reads_right);
+    }
+
+    // The key `c` on the left of join `k`: the column of the nearest relation before it that has
+    // it, or the merged column of the nearest join before it that compares it. Each stretch of
+    // the chain is searched for a name once.
+    void left_keys(std::size_t k, const std::string& c) {
+      std::size_t from = k;
+      while (searched_.emplace(from, c).second) {
+        std::size_t m = from;
+        bool further = false;
+        for (;;) {
+          if (m == 0) return rows_.relation_keys(item_.relation, c);
+          --m;
+          const gsp::Join& p = item_.joins[m];
+          const std::vector<std::string>& names = key_names(m);
+          if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equals_ascii_ci(n, c); })) {
+            const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(p.op);
+            if (has_side(f.merged, gsp::JoinSides::Right)) rows_.relation_keys(p.relation, c);
+            further = has_side(f.merged, gsp::JoinSides::Left);
+            break;
+          }
+          if (rows_.claims(p.relation, c)) return rows_.relation_keys(p.relation, c);
+          // What lies before join m was searched for this name from there already.
+          if (!searched_.emplace(m, c).second) return;
+        }
+        if (!further) return;
+        from = m;
+      }
+    }
+
+   private:
+    // Whether a relation at a position up to `k` has column `c`; each relation is asked once.
+    bool claimed_up_to(const std::string& c, std::size_t k) {
+      Claim& s = claims_[c];
+      while (!s.found && s.next <= k && s.next < names_.size()) {
+        const gsp::TableFactor& f = s.next == 0 ? item_.relation : item_.joins[s.next - 1].relation;
+        s.found = rows_.claims(f, c);
+        if (!s.found) ++s.next;
+      }
+      return s.found && s.next <= k;
+    }
+
+    struct Claim {
+      std::size_t next = 0;
+      bool found = false;
+    };
+    using Named = std::pair<const std::string, std::vector<std::size_t>>;
+
+    JoinedRows& rows_;
+    const gsp::TableWithJoins& item_;
+    std::vector<std::vector<std::string>> names_;
+    std::map<std::string, std::size_t> by_name_;  // lowered
+    std::vector<std::optional<std::vector<std::string>>> keys_;
+    std::map<std::string, Claim> claims_;
+    std::set<std::pair<std::size_t, std::string>> searched_;
+    // The reads so far: qualified ones counted by position; unqualified ones by name, with the
+    // positions they may stand on, the first of each, and their names folded to find a merged key.
+    std::vector<std::size_t> qualified_;
+    std::size_t qualified_first_ = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> unqualified_;
+    std::map<std::string, std::vector<std::size_t>> named_;
+    std::multimap<std::size_t, const std::string*> firsts_;
+    std::map<std::string, std::vector<const Named*>> by_folded_;
+  };
 
   const gsp::Select& block_;
   const Resolution& res_;
@@ -623,8 +670,10 @@ void projection_lineage(Build& b) {
       // A derived table's filters and joins pick the rows the subquery reads as much as its own
       // do, and so do those of a WITH query it reads by name, and of what those read in turn.
       std::set<const gsp::SetExpr*> seen;
-      std::function<void(const gsp::SetExpr&, const gsp::Query*, bool, unsigned)> read_rows =
-          [&](const gsp::SetExpr& read, const gsp::Query* reader, bool repeated, unsigned level) {
+      // Each WITH body is read once and a derived table where it stands, so a chain of either is
+      // read whole in time linear in its length (the stack grows as it needs).
+      std::function<void(const gsp::SetExpr&, const gsp::Query*, bool)> read_rows =
+          [&](const gsp::SetExpr& read, const gsp::Query* reader, bool repeated) {
             const AliasMap own = ctx.body_scope(read);
             std::vector<const gsp::Select*> blocks;
             collect_select_blocks(read, blocks);
@@ -640,7 +689,8 @@ void projection_lineage(Build& b) {
                 for (const gsp::Expr& g : block->group_by->exprs) collect_column_refs(g, filters, RefMode::All);
               // A derived table's column reads what the table selects for it.
               bool derived = false;
-              for_each_relation(*block, [&](const gsp::TableFactor& f) { derived = derived || as_derived(f); });
+              if (!filters.empty())
+                for_each_relation(*block, [&](const gsp::TableFactor& f) { derived = derived || as_derived(f); });
               const std::optional<std::vector<WildcardColumn>> shown =
                   derived ? from_columns(*block, ctx, env) : std::nullopt;
               for (const ColumnRef& r : filters) {
@@ -649,13 +699,12 @@ void projection_lineage(Build& b) {
                 if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
                 for (std::string& k : keys) sources.insert(std::move(k));
               }
-              if (level >= kMaxConditionDepth) continue;
               for_each_relation(*block, [&](const gsp::TableFactor& f) {
                 if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) {
-                  vernatic::maybe_grow([&] { read_rows(d->subquery->body, d->subquery.get(), repeats, level + 1); });
+                  vernatic::maybe_grow([&] { read_rows(d->subquery->body, d->subquery.get(), repeats); });
                 } else if (const gsp::Query* w = with_query_read(f, {reader, &q, &ctx.whole_query()});
                            w && seen.insert(&w->body).second) {
-                  vernatic::maybe_grow([&] { read_rows(w->body, w, repeats, level + 1); });
+                  vernatic::maybe_grow([&] { read_rows(w->body, w, repeats); });
                 }
               });
             }
@@ -663,9 +712,9 @@ void projection_lineage(Build& b) {
       seen.insert(&body);
       for_each_relation(*s, [&](const gsp::TableFactor& f) {
         if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) {
-          read_rows(d->subquery->body, d->subquery.get(), repeats_move_a_call(*s), depth + 1);
+          read_rows(d->subquery->body, d->subquery.get(), repeats_move_a_call(*s));
         } else if (const gsp::Query* w = with_query_read(f, {&q, &ctx.whole_query()}); w && seen.insert(&w->body).second) {
-          read_rows(w->body, w, repeats_move_a_call(*s), depth + 1);
+          read_rows(w->body, w, repeats_move_a_call(*s));
         }
       });
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {

@@ -272,8 +272,7 @@ class Finder final : public gsp::Visitor {
       return;
     const std::size_t n = argument_count(call);
     if (count ? n != *count : !entry->takes(n))
-      found = other("Function '" + name + "' does not take " + std::to_string(n) +
-                    (n == 1 ? " argument" : " arguments") + " in " + std::string(sql_dialect_name(dialect_)));
+      found = other(argument_count_refused(name, n, dialect_));
   }
 
   // What the dialect's engine refuses of WITHIN GROUP and OVER around a call of its vocabulary;
@@ -603,6 +602,19 @@ std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statem
       if (const auto* id = g.as<gsp::Identifier>())
         if (auto e = ambiguous(id->ident, false)) return e;
   return std::nullopt;
+}
+
+namespace {
+constexpr std::string_view kCountLead = "Function '", kCountMiddle = "' does not take ";
+}  // namespace
+
+std::string argument_count_refused(std::string_view name, std::size_t count, SqlDialect dialect) {
+  return std::string(kCountLead) + std::string(name) + std::string(kCountMiddle) + std::to_string(count) +
+         (count == 1 ? " argument" : " arguments") + " in " + std::string(sql_dialect_name(dialect));
+}
+
+bool is_argument_count_refused(std::string_view message) {
+  return message.starts_with(kCountLead) && message.find(kCountMiddle, kCountLead.size()) != std::string_view::npos;
 }
 
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect) {

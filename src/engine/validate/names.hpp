@@ -54,6 +54,11 @@ struct OutputNameReading {
 std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statement, const OutputNameReading& reading,
                                                     const schema::SchemaDefinition& schema);
 
+// The error for a call of the vocabulary's function with a count of arguments it does not take,
+// and whether an error's message is one.
+std::string argument_count_refused(std::string_view name, std::size_t count, SqlDialect dialect);
+bool is_argument_count_refused(std::string_view message);
+
 // Whether the dialect's CAST takes the type (every dialect without a list takes all).
 bool cast_type_known(const gsp::DataType& type, SqlDialect dialect);
 

@@ -325,9 +325,9 @@ class Finder final : public gsp::Visitor {
       for (const gsp::Join& j : t.joins) {
         if (j.constraint.kind == gsp::JoinConstraint::Kind::None) join_without_condition(j.op);
         if (j.op == gsp::JoinOperator::StraightJoin) note(Construct::StraightJoin);
-        if (j.op == gsp::JoinOperator::Full || j.op == gsp::JoinOperator::FullOuter) note(Construct::FullJoin);
-        if (j.op == gsp::JoinOperator::CrossApply || j.op == gsp::JoinOperator::OuterApply)
-          note_written(Construct::Apply);
+        const gsp::JoinOperatorFacts& facts = gsp::join_operator_facts(j.op);
+        if (facts.kept == gsp::JoinSides::Both) note(Construct::FullJoin);
+        if (facts.lateral) note_written(Construct::Apply);
       }
     for (const gsp::NamedWindow& w : s.named_windows) window(w.window);
   }

@@ -754,6 +754,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, upsert_query_needs_where, false)                                   \
   /* DO UPDATE SET and its WHERE take no query */                           \
   X(bool, upsert_set_refuses_queries, false)                                 \
+  /* ON CONFLICT clauses after the first, each for the rows the first let by */ \
+  X(bool, upsert_clauses_follow, false)                                      \
   /* ON CONFLICT ON CONSTRAINT name is read */                              \
   X(bool, conflict_on_constraint, true)                                      \
   /* a conflict clause without its key is refused on a table of several */  \

@@ -1027,6 +1027,7 @@ const std::vector<Row<F, bool>>& statement_bool_rows() {
       {&F::upsert_updates_once, true, {D::DuckDB}},
       {&F::upsert_query_needs_where, true, {D::SQLite}},
       {&F::upsert_set_refuses_queries, true, {D::DuckDB}},
+      {&F::upsert_clauses_follow, true, {D::SQLite}},
       // As the engines run: SQLite reads no ON CONSTRAINT, DuckDB refuses it.
       {&F::conflict_on_constraint, false, {D::SQLite, D::DuckDB}},
       {&F::conflict_key_among_several, true, {D::DuckDB}},

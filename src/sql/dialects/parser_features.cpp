@@ -107,11 +107,11 @@ const std::vector<Row>& rows() {
       // operators
       {&F::double_pipe_below_additive, true, {D::PostgreSQL, D::DuckDB, D::Redshift, D::CockroachDB}},
       {&F::double_pipe_above_multiplicative, true, {D::SQLite}},
+      {&F::is_compares_values, true, {D::SQLite}},
       {&F::ternary_operator, true, {D::ClickHouse}},
       {&F::global_in, true, {D::ClickHouse}},
       {&F::regexp_like_operator, true, {D::Exasol}},
       {&F::hash_is_bitwise_xor, true, {D::PostgreSQL, D::Redshift}},
-      {&F::caret_is_power, true, {D::PostgreSQL, D::DuckDB, D::Redshift}},
       {&F::at_sign_is_abs, true, {D::DuckDB}},
       {&F::real_is_double, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::serial_is_bigint, true, {D::MySQL, D::TiDB, D::SingleStore}},
@@ -280,6 +280,7 @@ ParserFeatures build(std::optional<DialectType> d) {
   f.unary_plus_is_operator = s.unary_plus_is_operator;
   f.bitwise_one_level = s.bitwise_one_level;
   f.xor_binds_tightest = s.xor_binds_tightest;
+  f.caret_is_power = s.caret_is_power;
   f.bitwise_with_sums = s.bitwise_with_sums;
   f.boolean_literals_are_numbers = s.boolean_literals_are_numbers;
   f.relational_above_equality = s.relational_above_equality;

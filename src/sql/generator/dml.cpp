@@ -381,6 +381,7 @@ GenStatus Generator::visit_Insert(const Insert& x) {
     return refuse(c->duplicate ? "ON DUPLICATE KEY UPDATE" : "INSERT ... ON CONFLICT");
   const OnConflict* upsert =
       x.on_conflict && facts().upsert_clause ? x.on_conflict->get_if<Kind::OnConflict>() : nullptr;
+  if (upsert && !upsert->others.empty() && !facts().upsert_clauses_follow) return refuse("a second ON CONFLICT clause");
   if (upsert) QL_GEN_TRY(check_upsert(x, *upsert));
   InsertQuery query{nullptr, facts().upsert_query_needs_where && x.query && (upsert || ignore_as_do_nothing)};
   const auto query_has_with = [&] {
@@ -726,6 +727,10 @@ GenStatus Generator::visit_OnConflict(const OnConflict& c) {
     }
   }
   QL_GEN_TRY(generator::write_keyword_clause(*this, "WHERE", c.where_));
+  for (const Expression& other : c.others) {
+    sp();
+    QL_GEN_TRY(generate_subexpression(other));
+  }
   return {};
 }
 

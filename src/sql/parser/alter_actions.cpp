@@ -514,14 +514,23 @@ Result<AlterTableAction> Parser::parse_alter_table_change() {
 }
 
 // RENAME TABLE a TO b, the one table's rename; several pairs at once have no ALTER of one table.
+// Each pair is renamed in turn, so a later pair may take a name an earlier one freed (a swap
+// through a third name): one ALTER TABLE each, in the written order.
 Result<Expression> Parser::parse_rename_table() {
+  const bool in_script = position_ == statement_start_;
   skip(2);  // RENAME TABLE
-  AlterTable alter;
-  QL_TRY_ASSIGN(alter.name, parse_table_name());
-  QL_TRY_VOID(expect(TokenType::To));
-  QL_TRY(table, parse_table_name());
-  alter.actions.emplace_back(Action::RenameTable{std::move(table)});
-  return Expression::make<Kind::AlterTable>(std::move(alter));
+  std::vector<Expression> pairs;
+  do {
+    AlterTable alter;
+    QL_TRY_ASSIGN(alter.name, parse_table_name());
+    QL_TRY_VOID(expect(TokenType::To));
+    QL_TRY(table, parse_table_name());
+    alter.actions.emplace_back(Action::RenameTable{std::move(table)});
+    pairs.push_back(Expression::make<Kind::AlterTable>(std::move(alter)));
+  } while (match(TokenType::Comma));
+  if (pairs.size() > 1 && !in_script) return fail<Msg::renamed_pairs_outside_a_script>();
+  for (std::size_t i = 1; i < pairs.size(); ++i) more_statements_.push_back(std::move(pairs[i]));
+  return std::move(pairs.front());
 }
 
 Result<AlterTableAction> Parser::parse_alter_table_rename() {

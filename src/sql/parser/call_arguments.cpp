@@ -1,5 +1,9 @@
 // The lists that calls and clauses share: expression lists with named items, call arguments,
 // ordering lists, aliased argument lists and value rows, the plain call form and sort lists.
+#include <cstdint>
+#include <optional>
+
+#include "sql/ast/boolean_keys.hpp"
 #include "sql/parser/internal.hpp"
 
 namespace vernatic {
@@ -271,8 +275,9 @@ bool is_signed_whole_number(const Expression& e) {
   return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Where TRUE and FALSE are the numbers 1 and 0, a key that is one under brackets and signs is that
-// number, so that it is read as the place it is.
+// Where TRUE and FALSE are the numbers 1 and 0, a key that is one under brackets, signs and NOT is
+// that number, so that it is read as the place it is; the brackets and minus signs above the first NOT
+// stay as written.
 void key_boolean_to_number(Expression& e) {
   Expression* at = &e;
   while (true) {
@@ -280,7 +285,8 @@ void key_boolean_to_number(Expression& e) {
     else if (UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
     else break;
   }
-  if (const BooleanLiteral* b = at->get_if<Kind::Boolean>()) *at = number_lit(b->value ? "1" : "0");
+  if (const std::optional<std::int64_t> place = boolean_key_number(*at))
+    *at = number_lit(*place == 0 ? "0" : "1");
 }
 
 }  // namespace

@@ -292,8 +292,9 @@ Result<TableConstraint> Parser::parse_unique_table_constraint(std::optional<Iden
   } else if (check_word("NULLS") && check_word_at(1, "DISTINCT")) {
     skip(2);  // what every unique key does
   }
+  // A key's own name stands beside its CONSTRAINT name too, and is the one the key takes.
   std::optional<Identifier> index_name;
-  if (!name && check_name_like() && check_next(TokenType::LParen)) QL_TRY_ASSIGN(index_name, parse_name_token());
+  if (check_name_like() && check_next(TokenType::LParen)) QL_TRY_ASSIGN(index_name, parse_name_token());
   std::vector<Identifier> columns;
   bool parenthesised = false;
   if (match(TokenType::LParen)) {
@@ -308,7 +309,7 @@ Result<TableConstraint> Parser::parse_unique_table_constraint(std::optional<Iden
   modifiers.clustered = std::move(clustered);
   if (parenthesised && index_word) {
     TableConstraint::Index ix;
-    ix.name = name ? std::move(name) : std::move(index_name);
+    ix.name = index_name ? std::move(index_name) : std::move(name);
     ix.columns = std::move(columns);
     ix.kind = "UNIQUE";
     ix.modifiers = std::move(modifiers);
@@ -317,7 +318,7 @@ Result<TableConstraint> Parser::parse_unique_table_constraint(std::optional<Iden
   }
   TableConstraint::Unique u;
   u.has_constraint_keyword = name.has_value();
-  u.name = name ? std::move(name) : std::move(index_name);
+  u.name = index_name ? std::move(index_name) : std::move(name);
   u.columns = std::move(columns);
   u.columns_parenthesized = parenthesised;
   u.modifiers = std::move(modifiers);
@@ -328,6 +329,12 @@ Result<TableConstraint> Parser::parse_unique_table_constraint(std::optional<Iden
 Result<TableConstraint> Parser::parse_foreign_key_constraint(std::optional<Identifier> name) {
   skip(2);
   TableConstraint::ForeignKey fk;
+  // The name of the index the key makes names the key too where no CONSTRAINT name does; beside
+  // one it is not kept (the engine names both the key and its index by the CONSTRAINT name).
+  if (check_name_like() && check_next(TokenType::LParen)) {
+    QL_TRY(index_name, parse_name_token());
+    if (!name) name = std::move(index_name);
+  }
   fk.name = std::move(name);
   QL_TRY_ASSIGN(fk.columns, parse_parenthesised_names());
   if (match(TokenType::References)) {

@@ -1,5 +1,9 @@
 // INSERT (with ON CONFLICT, OUTPUT and the multi-table form), UPDATE, DELETE, REPLACE and TRUNCATE.
+#include <algorithm>
+
 #include "base/ascii.hpp"
+#include "sql/ast/for_each_child.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/parser/internal.hpp"
 #include "sql/parser/statement_token_sets.hpp"
 
@@ -436,13 +440,68 @@ Result<Expression> Parser::parse_assigned_value() {
   return parse_expression();
 }
 
-// The values of SET (a, b) = (x, y), as many as the columns: DEFAULT in the row is each column's
-// default, as it is after a single =. A sub-SELECT gives the one column its value.
+namespace {
+
+// A query's row for several columns, as one query per column: each reads the same rows, so none
+// gives each column NULL and more than one fails as the row does. A row of DISTINCT keeps rows
+// that one column of it would merge, and a star hides how many columns it holds.
+std::optional<std::vector<Expression>> columns_of_row_query(const Expression& query, std::size_t width) {
+  const Subquery* sub = query.get_if<Kind::Subquery>();
+  const Select* select = sub ? sub->this_.get_if<Kind::Select>() : nullptr;
+  if (!select || select->distinct || select->distinct_on || select->expressions.size() != width) return std::nullopt;
+  // A row picked by a limit may be another row for each column's query where ties or no order leave
+  // the pick open.
+  if (select->limit || select->offset || select->fetch || select->top)
+    return std::nullopt;
+  // A star of the list's own (t.* too), not one inside a query of its own.
+  std::vector<const Expression*> todo;
+  for (const Expression& item : select->expressions) todo.push_back(&item);
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (e->is(Kind::Star)) return std::nullopt;
+    if (!e->is(Kind::Subquery)) for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  // A value drawn anew at each reading (a random number, an id, a sequence's next value) would
+  // differ between the columns' queries, where the row gives them one reading.
+  constexpr Kind kDrawn[] = {Kind::Random, Kind::Rand, Kind::Randn, Kind::Randstr, Kind::Uniform, Kind::Uuid, Kind::NextValueFor};
+  todo = {&query};
+  while (!todo.empty()) {
+    const Expression* e = todo.back();
+    todo.pop_back();
+    if (std::find(std::begin(kDrawn), std::end(kDrawn), e->kind()) != std::end(kDrawn)) return std::nullopt;
+    if (const Function* f = e->get_if<Kind::Function>(); f && function_vocabulary::volatile_in_any_dialect(f->name))
+      return std::nullopt;
+    for_each_child(*e, [&](const Expression& child) { todo.push_back(&child); });
+  }
+  std::vector<Expression> out;
+  for (std::size_t i = 0; i < width; ++i) {
+    Expression one = query.clone();
+    Select& own = one.get<Kind::Subquery>().this_.get<Kind::Select>();
+    std::vector<Expression> column;
+    column.push_back(select->expressions[i].clone());
+    own.expressions = std::move(column);
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The values of SET (a, b) = (x, y) or = ROW(x, y), as many as the columns: DEFAULT in the row is
+// each column's default, as it is after a single =. A sub-SELECT gives the one column its value, or
+// several columns one each.
 Result<std::vector<Expression>> Parser::parse_set_row_values(std::size_t width) {
   std::vector<Expression> each;
+  if ((check(TokenType::Row) || check_word("ROW")) && check_next(TokenType::LParen)) skip();
   if (!check(TokenType::LParen)) QL_TRY_VOID(expect(TokenType::LParen));
   if (check_at(1, TokenType::Select) || check_at(1, TokenType::With)) {
     QL_TRY(values, parse_primary());
+    if (width > 1) {
+      std::optional<std::vector<Expression>> split = columns_of_row_query(values, width);
+      if (!split) return fail<Msg::set_row_of_a_query>();
+      return std::move(*split);
+    }
     each.push_back(std::move(values));
   } else {
     skip();
@@ -490,8 +549,21 @@ Result<std::vector<Expression>> Parser::parse_set_assignments() {
   return out;
 }
 
-// After ON CONFLICT: [ON CONSTRAINT name | (keys)] [WHERE p] DO NOTHING | DO UPDATE SET ... [WHERE c]
+// After ON CONFLICT: [ON CONSTRAINT name | (keys)] [WHERE p] DO NOTHING | DO UPDATE SET ... [WHERE c],
+// then any further ON CONFLICT clauses, held by the first.
 Result<Expression> Parser::parse_on_conflict() {
+  QL_TRY(first, parse_one_on_conflict());
+  std::vector<Expression> others;
+  while (check(TokenType::On) && peek_at(1) && parser::eq_word(peek_at(1)->text, "CONFLICT")) {
+    skip(2);
+    QL_TRY(other, parse_one_on_conflict());
+    others.push_back(std::move(other));
+  }
+  first.get<Kind::OnConflict>().others = std::move(others);
+  return first;
+}
+
+Result<Expression> Parser::parse_one_on_conflict() {
   OnConflict oc;
   if (match(TokenType::On)) {
     // ON names a constraint; anything else after it would be dropped unseen.

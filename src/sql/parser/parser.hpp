@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -1060,6 +1061,7 @@ class Parser {
   Result<void> parse_insert_set_row(Insert& ins);
   Result<std::optional<Expression>> parse_dml_top(std::string_view statement);
   Result<Expression> parse_on_conflict();
+  Result<Expression> parse_one_on_conflict();
   Result<Expression> parse_multitable_insert(std::vector<std::string> leading_comments, bool overwrite);
   Result<Expression> parse_update();
   Result<TableRef> parse_update_table();
@@ -1734,6 +1736,11 @@ class Parser {
   // The actions one written item of ALTER TABLE holds beside the one returned (a list of added
   // columns that holds constraints too, or that every column of which is IF NOT EXISTS).
   std::vector<AlterTableAction> more_actions_;
+  // Statements one written statement holds after the one returned (RENAME TABLE a TO b, c TO d),
+  // each returned in turn before the next written one is read; and where the statement in work
+  // began, since only a statement of the script itself may hold more.
+  std::deque<Expression> more_statements_;
+  std::size_t statement_start_ = 0;
 };
 
 namespace parser {

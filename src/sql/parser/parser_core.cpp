@@ -434,8 +434,14 @@ Result<std::optional<Expression>> Parser::next_statement() {
   // The tokens well behind a finished statement are not read again: a long script read from a
   // stream holds only the chunks around the one in work.
   constexpr std::size_t kKeptBehind = 64;
+  if (!more_statements_.empty()) {
+    Expression more = std::move(more_statements_.front());
+    more_statements_.pop_front();
+    return std::optional<Expression>(std::move(more));
+  }
   if (stream_ && position_ > kKeptBehind && tokens_.release_before(position_ - kKeptBehind)) reset_token_window();
   if (at_end()) return std::optional<Expression>();
+  statement_start_ = position_;
   QL_TRY(stmt, guarded([this] { return parse_statement(); }));
   if (check(TokenType::Semicolon) && !peek().leading_comments.empty()) {
     QL_TRY(wrapped, annotate(std::move(stmt), peek().leading_comments));

@@ -274,6 +274,12 @@ Result<std::optional<Expression>> Parser::parse_is_predicate(Expression& left) {
     return std::optional<Expression>(std::move(is_null));
   }
   if (match_any_word({"JSON"})) return std::optional<Expression>(parse_is_json_rest(std::move(left), negated));
+  // A value there is read as IS DISTINCT FROM's operand is: a IS b - 1 compares a with b - 1.
+  if (features_.is_compares_values) {
+    QL_TRY(value, parse_is_distinct_operand());
+    return std::optional<Expression>(negated ? binary<Kind::NullSafeNeq>(std::move(left), std::move(value))
+                                             : binary<Kind::NullSafeEq>(std::move(left), std::move(value)));
+  }
   QL_TRY(right, parse_primary());
   Expression is = binary<Kind::Is>(std::move(left), std::move(right));
   return std::optional<Expression>(negated ? unary<Kind::Not>(std::move(is)) : std::move(is));

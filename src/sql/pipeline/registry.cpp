@@ -79,6 +79,9 @@ Result<Expression> sqlite_other_dialect_forms_pass(Expression statement, PassNot
 Result<Expression> hex_numbers_for_mysql_pass(Expression statement, PassNote& note) {
   return mysql::walk_hex_numbers_as_decimal(std::move(statement), &note.changed);
 }
+Result<Expression> constant_literal_keys_pass(Expression statement, const PassArgs& args, PassNote& note) {
+  return dialects::walk_constant_literal_keys(std::move(statement), args.target, note.changed);
+}
 
 Result<Expression> trino_contains_pass(Expression statement) {
   return athena::walk_array_access_for_other_targets(std::move(statement), false);

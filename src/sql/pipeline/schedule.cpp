@@ -107,6 +107,10 @@ constexpr DialectSet kMysqlHexFamily = DialectSet::of(MySQL, TiDB, SingleStore);
 bool marks_outer_joins(T d) { return generator_dialect_facts(d).outer_join_marks; }
 bool writes_outer_join_marker(T d) { return build_generator_config(d).outer_join_marker; }
 bool wraps_integer_casts(T d) { return dialect_semantics(d).integer_casts_wrap; }
+bool reads_literal_keys_otherwise(T d) {
+  const auto& s = dialect_semantics(d);
+  return s.boolean_literals_are_numbers || s.literal_sort_keys_refused || s.literal_group_keys_refused;
+}
 bool values_take_default(T d) { return generator_dialect_facts(d).values_take_default; }
 // A target whose UPDATE SET or upsert SET takes no DEFAULT, from another dialect (its own text
 // keeps what it wrote).
@@ -141,6 +145,13 @@ constexpr bool (*AnyPair)(T, T) = nullptr;
 bool Differ(T s, T t) { return s != t; }
 bool wide_sums_differ(T s, T t) { return sums_wide_exactly(s) != sums_wide_exactly(t); }
 bool divides_by_zero_to_infinity(T d) { return dialect_semantics(d).division_by_zero == DivisionByZero::Infinite; }
+// A quotient by zero is an infinity or a NaN that compares false with everything (true by <>).
+bool unordered_quotients_by_zero(T d) { return divides_by_zero_to_infinity(d) && dialect_semantics(d).nan_compares_unordered; }
+// The result table types the calls of both dialects.
+bool call_results_typed(T s, T t) {
+  return s != t && function_vocabulary::types_results(s) && function_vocabulary::types_results(t);
+}
+bool quotient_by_zero_null(T d) { return dialect_semantics(d).division_by_zero == DivisionByZero::Null; }
 // The target's text writes no infinity or no NaN of its doubles.
 bool infinities_unwritten(T, T t) {
   using normalise::FloatSpecial;
@@ -151,7 +162,8 @@ bool infinities_unwritten(T, T t) {
 // value where the source's fails whatever the operands, or where its remainder or whole quotient does.
 bool zero_quotients_unwritten(T s, T t) {
   const DivisionByZero to = dialect_semantics(t).division_by_zero;
-  const bool fails = (dialect_semantics(s).zero_divisor_raises_always || dialect_semantics(s).whole_quotient_by_zero_fails) &&
+  const bool fails = (dialect_semantics(s).zero_divisor_raises_always || dialect_semantics(s).whole_quotient_by_zero_fails ||
+                      dialect_semantics(s).double_quotient_by_zero_infinite) &&
                      (to == DivisionByZero::Null || to == DivisionByZero::Infinite);
   if (divides_by_zero_to_infinity(s)) return fails || infinities_unwritten(s, t);
   return fails;

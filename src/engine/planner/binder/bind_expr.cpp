@@ -753,6 +753,11 @@ Result<Bound> Binder::binary(Bound l, Operator op, Bound r) {
       *side = as_arithmetic_number(std::move(*side));
       if (side->type.is_float() || side->type.is_decimal()) *side = coerce_to(std::move(*side), DataType::int64());
     }
+  // Where a condition is the number 1 or 0 (SQLite, MariaDB), two conditions meet as those numbers too,
+  // as one meets a number: (a = 1) + (b > 2).
+  if (operator_class(op) == OperatorClass::Arithmetic && options_.integers_meet_booleans.arithmetic &&
+      l.type.kind() == TypeKind::Boolean && r.type.kind() == TypeKind::Boolean)
+    for (Bound* side : {&l, &r}) *side = as_arithmetic_number(std::move(*side));
   if (operator_class(op) == OperatorClass::Arithmetic) {
     QL_BIND_TRY(kl, widening_kept(std::move(l)));
     QL_BIND_TRY(kr, widening_kept(std::move(r)));

@@ -633,6 +633,9 @@ ExprPtr deep_copy(const ExprPtr& e);
 bool equal(const Expr& a, const Expr& b);
 inline bool operator==(const Expr& a, const Expr& b) { return equal(a, b); }
 std::size_t hash_value(const Expr& e);
+// The hash of the node's kind and fields alone, not of its children: a tree's hash built from
+// these and its children's, each kept, costs one step per node.
+std::size_t node_hash(const Expr& e);
 
 struct ExprPtrHash {
   std::size_t operator()(const ExprPtr& e) const { return e ? hash_value(*e) : 0; }

@@ -176,4 +176,10 @@ std::size_t hash_value(const Expr& e) {
   return detail::tree_hash(e, child_nodes, [](const Expr&, std::size_t&) {});
 }
 
+std::size_t node_hash(const Expr& e) {
+  std::size_t h = static_cast<std::size_t>(e.kind());
+  hash_mix(h, e.visit([](const auto& n) { return detail::hash_attrs(n.attrs()); }));
+  return h;
+}
+
 }  // namespace quorlane::planner

@@ -156,8 +156,8 @@ bool may_be_null(const ColumnRef& ref, const std::vector<std::pair<std::string, 
 bool keeps_columns_as_declared(const std::vector<g::TableWithJoins>& from) {
   for (const g::TableWithJoins& item : from)
     for (const g::Join& j : item.joins)
-      if (j.op != g::JoinOperator::Join && j.op != g::JoinOperator::Inner && j.op != g::JoinOperator::Cross &&
-          j.op != g::JoinOperator::StraightJoin)
+      if (const g::JoinOperatorFacts& f = g::join_operator_facts(j.op);
+          f.kept != g::JoinSides::None || f.lateral || (f.match != g::JoinMatch::Pairs && f.match != g::JoinMatch::Cross))
         return false;
   return true;
 }

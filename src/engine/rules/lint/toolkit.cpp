@@ -140,7 +140,7 @@ bool is_condition_kind(g::JoinOperator op) {
   return op != J::Cross && op != J::CrossApply && op != J::OuterApply && op != J::AsOf && op != J::LeftAsOf;
 }
 
-bool is_full_outer(g::JoinOperator op) { return op == g::JoinOperator::Full || op == g::JoinOperator::FullOuter; }
+bool is_full_outer(g::JoinOperator op) { return g::join_operator_facts(op).kept == g::JoinSides::Both; }
 
 bool is_left_or_right(g::JoinOperator op) {
   using J = g::JoinOperator;

@@ -1,14 +1,19 @@
 // A sort key's NULLS FIRST / LAST stated where the target places NULL rows otherwise: a null test
 // key before it, the clause itself dropped.
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "sql/ast/boolean_keys.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/passes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
+#include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/walk.hpp"
 
 namespace vernatic::dialects {
 
@@ -117,6 +122,127 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::
   }
   items = std::move(out);
   return inserted;
+}
+
+}  // namespace vernatic::dialects
+
+namespace vernatic::dialects {
+
+namespace {
+
+// The query's own sort and group lists, whichever node holds them: `f(key, grouped)`. `Node` is
+// Expression or its const.
+template <typename Node, typename F>
+void for_each_query_key(Node& node, F&& f) {
+  auto order = [&f](auto& order_by) {
+    if (order_by)
+      for (auto& item : order_by->expressions) f(item.this_, false);
+  };
+  switch (node.kind()) {
+    case Kind::Select: {
+      auto& s = node.template get<Kind::Select>();
+      order(s.order_by);
+      if (s.group_by)
+        for (auto& key : s.group_by->expressions) f(key, true);
+      return;
+    }
+    case Kind::Union: return order(node.template get<Kind::Union>().order_by);
+    case Kind::Intersect: return order(node.template get<Kind::Intersect>().order_by);
+    case Kind::Except: return order(node.template get<Kind::Except>().order_by);
+    case Kind::Subquery: return order(node.template get<Kind::Subquery>().order_by);
+    default: return;
+  }
+}
+
+// A literal other than a whole number, under brackets and signs: TRUE, 1.5, 'x', NULL.
+bool is_literal_key(const Expression& key) {
+  const Expression* at = &key;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
+    else break;
+  }
+  if (at->is(Kind::Boolean) || at->is(Kind::Null)) return true;
+  const Literal* l = at->get_if<Kind::Literal>();
+  if (!l) return false;
+  const auto* n = l->get_if<Literal::Number>();
+  return !n || n->_0.empty() || n->_0.find_first_not_of("0123456789") != std::string::npos;
+}
+
+// Whether the target reads the constant key otherwise: as a place, or not at all.
+bool read_otherwise(const Expression& key, bool grouped, const DialectSemantics& target) {
+  if (target.boolean_literals_are_numbers && boolean_key_number(key)) return true;
+  const bool refused = grouped ? target.literal_group_keys_refused : target.literal_sort_keys_refused;
+  return refused && is_literal_key(key);
+}
+
+}  // namespace
+
+bool has_literal_key(const Expression& node) {
+  bool found = false;
+  for_each_query_key(node, [&found](const Expression& key, bool) {
+    found = found || is_literal_key(key) || boolean_key_number(key).has_value();
+  });
+  return found;
+}
+
+// A constant key the target would read as a place, or refuse: a sort key orders nothing, so it goes (but
+// beside DISTINCT ON, whose keys must lead the list as written); a group key is written as its null
+// test, a constant too, which every reader takes as one, of any type.
+Result<Expression> walk_constant_literal_keys(Expression statement, DialectType target, bool& changed) {
+  // Most statements hold no such key: a search costs less than the walk.
+  if (!xform::any_node_where(statement, has_literal_key)) {
+    changed = false;
+    return statement;
+  }
+  const DialectSemantics& reads = dialect_semantics(target);
+  const auto null_test = [](Expression& key) {
+    IsNull test;
+    test.this_ = std::move(key);
+    key = Expression::make<Kind::IsNull>(std::move(test));
+  };
+  const auto rule = [&reads, &null_test](Expression node) -> RuleAnswer {
+    bool any = false;
+    const auto sort_list = [&](std::optional<OrderBy>& order_by, bool keep) {
+      if (!order_by) return;
+      std::vector<Ordered>& items = order_by->expressions;
+      const std::size_t before = items.size();
+      if (keep) {
+        for (Ordered& item : items)
+          if (read_otherwise(item.this_, false, reads)) {
+            null_test(item.this_);
+            any = true;
+          }
+        return;
+      }
+      std::erase_if(items, [&reads](const Ordered& item) { return read_otherwise(item.this_, false, reads); });
+      if (items.size() == before) return;
+      any = true;
+      if (items.empty()) order_by.reset();
+    };
+    switch (node.kind()) {
+      case Kind::Select: {
+        Select& s = node.get<Kind::Select>();
+        sort_list(s.order_by, s.distinct_on.has_value());
+        if (s.group_by)
+          for (Expression& key : s.group_by->expressions)
+            if (read_otherwise(key, true, reads)) {
+              null_test(key);
+              any = true;
+            }
+        break;
+      }
+      case Kind::Union: sort_list(node.get<Kind::Union>().order_by, false); break;
+      case Kind::Intersect: sort_list(node.get<Kind::Intersect>().order_by, false); break;
+      case Kind::Except: sort_list(node.get<Kind::Except>().order_by, false); break;
+      case Kind::Subquery: sort_list(node.get<Kind::Subquery>().order_by, false); break;
+      default: break;
+    }
+    return any ? rewritten(std::move(node)) : unchanged(std::move(node));
+  };
+  return rewrite_walk(
+      std::move(statement),
+      acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery}, rule), changed);
 }
 
 }  // namespace vernatic::dialects

@@ -252,6 +252,11 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
 // Whether an ORDER BY list `node` holds directly states where its NULLs go: the walk above changes
 // no node without one (its row in passes.def lists the kinds).
 bool states_null_placement_in(const Expression& node);
+// A sort or group key the source reads as a constant literal (TRUE, 1.5, 'x', NULL) is written as a
+// constant the target reads as one, where it would read the literal as a place or refuse it;
+// `has_literal_key` says whether a node holds such a key.
+bool has_literal_key(const Expression& node);
+Result<Expression> walk_constant_literal_keys(Expression statement, DialectType target, bool& changed);
 
 // The normaliser's walk for the pair as a statement's scan judges it (see NodeWalkGate): idle when
 // no node holds anything its rules for the pair would change.

@@ -2704,6 +2704,8 @@ constexpr std::array kComparisons{Kind::Eq, Kind::Neq, Kind::Lt, Kind::Lte, Kind
 
 }  // namespace
 
+bool reads_a_time_difference(const Expression& node) { return reads_a_difference(node); }
+
 bool timestamp_differences_read(DialectType source, DialectType target) {
   return (kIntervalDifferenceSources | kTimestampIntervalDifferenceSources).has(source) && (kMysqlPair | kSQLite).has(target);
 }

@@ -5616,18 +5616,27 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType target)
 std::optional<Error> reached_zero_division(const Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& from = dialect_semantics(source);
   const DivisionByZero to = dialect_semantics(target).division_by_zero;
-  if ((!from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails) ||
+  if ((!from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails &&
+       !from.double_quotient_by_zero_infinite) ||
       (to != DivisionByZero::Null && to != DivisionByZero::Infinite))
     return std::nullopt;
   std::optional<Kind> found;
   (void)xform::any_node_where(statement, [&](const Expression& n) {
     const auto [as, divisor] = division_of(n, source);
-    if (!divisor || (as == Kind::Div && !from.zero_divisor_raises_always) || !shown_zero(*divisor)) return false;
+    if (!divisor || !shown_zero(*divisor)) return false;
     const Expression* dividend = nullptr;
     if (const BinaryOp* b = n.get_as<BinaryOp>()) dividend = &b->left;
     else if (const BinaryFunc* f = n.get_as<BinaryFunc>()) dividend = &f->this_;
     else if (const Function* f = n.get_if<Kind::Function>()) dividend = &f->args[0];
     if (dividend && shown_null(*dividend)) return false;
+    // Where only the doubles divide by zero to an infinity, a number the text shows to be of none
+    // fails; a column of unknown type may be a double.
+    const bool fails_unless_doubles = from.double_quotient_by_zero_infinite && dividend &&
+                                      shown_number(*dividend) && !shown_double(*dividend) && !shown_double(*divisor);
+    if (!fails_unless_doubles) {
+      if (as == Kind::Div && !from.zero_divisor_raises_always) return false;
+      if (as != Kind::Div && !from.zero_divisor_raises_always && !from.whole_quotient_by_zero_fails) return false;
+    }
     found = as;
     return true;
   });

@@ -156,6 +156,8 @@ Result<Expression> walk_interval_steps(Expression statement, DialectType source,
 // part no EXTRACT reads is refused by name.
 bool timestamp_differences_read(DialectType source, DialectType target);
 Result<Expression> walk_timestamp_differences(Expression statement, DialectType source, DialectType target);
+// Whether a node reads a part of such a difference that the EXTRACT rules compute (its seconds, days ...).
+bool reads_a_time_difference(const Expression& node);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
 
 // Where the source's arithmetic of datetimes is not the target's: an interval span after an
@@ -169,6 +171,11 @@ Result<Expression> walk_source_datetime_arithmetic(Expression statement, Dialect
 // text to a type that holds it.
 bool safe_time_casts_read(DialectType source, DialectType target);
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target);
+// Where the source's dates run past the target's last year: a literal day or timestamp past it, or of a
+// year before 1 that the target reads otherwise, is refused by name (the target gives NULL for it, stops
+// the query, or reads another year).
+bool moments_past_target_years_read(DialectType source, DialectType target);
+Result<Expression> refuse_moments_past_target_years(Expression statement, DialectType source, DialectType target);
 // Where the target's CAST written for a safe cast reads a day the calendar lacks as a day once it
 // is compared, sorted, grouped or aggregated, or a day of month 0 as a value: each safe cast of a
 // value each row computes to a date or time type (the checks of the source's reading too) is taken

@@ -1208,12 +1208,30 @@ bool unknown_shape(const Expression& value, const std::vector<const void*>& time
   return !(f && (call_results::find(f->name, source) || function_vocabulary::has(source, f->name)));
 }
 
+// A difference of two moments one of which is a safe cast read here to a timestamp or a time of day (the
+// other such a cast, or a value the text shows is a date or a time): an interval where the source's
+// time less a time is one.
+bool read_time_difference(const Expression& node, const ReadCasts& read) {
+  const BinaryOp* d = without_parens(node).get_if<Kind::Sub>();
+  if (!d) return false;
+  auto clock = [&read](const Expression& e) -> std::optional<Clock> {
+    if (const TimeType* t = read.type_of(without_parens(e))) return t->clock;
+    return std::nullopt;
+  };
+  const std::optional<Clock> left = clock(d->left), right = clock(d->right);
+  auto timed = [](std::optional<Clock> c) { return c && *c != Clock::Date; };
+  auto moment = [](const Expression& e, std::optional<Clock> c) { return c || shows_date_or_time(e); };
+  return (timed(left) || timed(right)) && moment(d->left, left) && moment(d->right, right);
+}
+
 // The values a choice gives, each with the condition under which it gives it, where the choice
 // repeats nothing but those conditions: COALESCE (and IFNULL, NVL, two-argument ISNULL) and a
 // searched CASE. A safe cast of the choice is the choice of the safe casts of its values.
 struct Choice {
   std::vector<std::pair<Expression, const Expression*>> whens;
   const Expression* otherwise = nullptr;
+  // Whether each condition is its value's being not NULL (a COALESCE), not a condition of its own.
+  bool first_not_null = false;
 };
 
 std::optional<Choice> choice_of(const Expression& value) {
@@ -1240,6 +1258,7 @@ std::optional<Choice> choice_of(const Expression& value) {
   Choice choice;
   for (std::size_t i = 0; i + 1 < firsts.size(); ++i) choice.whens.emplace_back(not_node(is_null_node(firsts[i]->clone())), firsts[i]);
   choice.otherwise = firsts.back();
+  choice.first_not_null = true;
   return choice;
 }
 
@@ -1447,12 +1466,30 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
     // A choice holding a safe cast read here is the choice of its values' safe casts, each checked
     // alone: only the choice's own conditions are repeated, not the checks of the one inside.
     // (Each value keeps its size: the choice's conditions double it, so past a bound it is refused.)
+    // A value of a COALESCE whose safe cast is NULL exactly where the value is (the text of a moment of the
+    // cast's own clock) needs no condition: it is taken first as COALESCE takes it, so it is written once
+    // and a nest of such fallbacks grows by its own size at each level, not twice over.
+    auto null_where_value_is = [&](const Expression* v) {
+      TimeType from;
+      const Expression* moment = v ? moment_under_text(*v, *type, read, *r, source, from) : nullptr;
+      return moment && from.clock == type->clock && (from.clock == Clock::Date || type->digits >= from.digits);
+    };
+    // Whether a value's condition repeats it past the bound (a COALESCE writes it in its condition too).
+    auto repeated_past_bound = [&](const Choice& c) {
+      if (!c.first_not_null) return true;
+      return std::any_of(c.whens.begin(), c.whens.end(), [&](const auto& when) {
+        return !null_where_value_is(when.second) && size_of(*when.second, read, kChosenNodes).standing > kChosenNodes;
+      });
+    };
     std::optional<Choice> choice;
     if (check != TextCheck::None && depth < kChoiceDepth) {
       const Size size = size_of(*value, read, kChosenNodes);
       if (size.holds_read_cast()) {
-        if (size.standing > kChosenNodes) check = TextCheck::Unrepeatable;
-        else choice = choice_of(*value);
+        choice = choice_of(*value);
+        if (size.standing > kChosenNodes && (!choice || repeated_past_bound(*choice))) {
+          check = TextCheck::Unrepeatable;
+          choice.reset();
+        }
       }
     }
     if (check == TextCheck::Unrepeatable || choice) {
@@ -1468,16 +1505,50 @@ Result<Expression> read_safe_time_cast(Expression node, DialectType source, Dial
         operand_of(one) = v ? std::move(const_cast<Expression&>(*v)) : null_node();
         return read_safe_time_cast(std::move(one), source, target, timed, read, depth + 1);
       };
-      std::vector<std::pair<Expression, Expression>> whens;
+      // (A value taken first stands without its condition: nothing where it has one.)
+      std::vector<std::pair<std::optional<Expression>, Expression>> values;
       for (auto& [when, then] : choice->whens) {
+        const bool first = choice->first_not_null && null_where_value_is(then);
         Result<Expression> cast = cast_of_value(then);
         if (!cast) return cast;
-        whens.emplace_back(std::move(when), std::move(*cast));
+        values.emplace_back(first ? std::nullopt : std::optional<Expression>(std::move(when)), std::move(*cast));
       }
       Result<Expression> otherwise = cast_of_value(choice->otherwise);
       if (!otherwise) return otherwise;
+      // Built from the last value back: a run of conditions is one CASE, a value taken first heads a
+      // COALESCE (one it is itself is opened, so nests stay flat).
+      Expression chosen = std::move(*otherwise);
+      std::vector<std::pair<Expression, Expression>> whens;
+      auto close_whens = [&]() {
+        if (whens.empty()) return;
+        std::reverse(whens.begin(), whens.end());
+        chosen = case_node(std::nullopt, std::move(whens), std::move(chosen));
+        whens.clear();
+      };
+      for (auto it = values.rbegin(); it != values.rend(); ++it) {
+        if (it->first) {
+          whens.emplace_back(std::move(*it->first), std::move(it->second));
+          continue;
+        }
+        close_whens();
+        VarArgFunc first;
+        if (VarArgFunc* inner = it->second.get_if<Kind::Coalesce>()) {
+          first.expressions = std::move(inner->expressions);
+          read.kept.push_back(std::move(it->second));
+        } else {
+          first.expressions.push_back(std::move(it->second));
+        }
+        if (VarArgFunc* rest = chosen.get_if<Kind::Coalesce>()) {
+          for (Expression& e : rest->expressions) first.expressions.push_back(std::move(e));
+          read.kept.push_back(std::move(chosen));
+        } else {
+          first.expressions.push_back(std::move(chosen));
+        }
+        chosen = Expression::make<Kind::Coalesce>(std::move(first));
+      }
+      close_whens();
       read.kept.push_back(std::move(node));
-      return read.made_of(case_node(std::nullopt, std::move(whens), std::move(*otherwise)), *type);
+      return read.made_of(std::move(chosen), *type);
     }
     const Expression x = value->clone();
     // (The cast to whole minutes is built anew: the value as written is held on.)
@@ -1626,7 +1697,85 @@ CastClock computed_safe_cast(const Expression& e, const std::vector<const void*>
   return clock_of_cast_type(*to);
 }
 
+// The last year of a date and of a timestamp each target holds. A literal moment the source holds past
+// it is refused by name: MariaDB and SQLite give NULL for it, PostgreSQL and DuckDB stop the query.
+// How each reads a year before 1 in a literal's text: after ' BC', after ' (BC)' (DuckDB takes a day
+// followed by ' BC' as of the common era), or not at all.
+struct LastYears {
+  DialectSet targets;
+  std::int64_t date, timestamp;
+  bool bc_plain, bc_in_brackets;
+};
+constexpr LastYears kLastYears[] = {
+    {kDatesEndAt9999, 9999, 9999, false, false},
+    {DialectSet::of(DialectType::PostgreSQL), 5'874'897, 294'276, true, true},
+    // (DuckDB's last day and last timestamp fall within the year after these.)
+    {DialectSet::of(DialectType::DuckDB), 5'881'579, 294'246, false, true},
+};
+// Sources whose dates and timestamps run past 9999-12-31 (to the years above for their own clock).
+constexpr DialectSet kYearsPast9999 = DialectSet::of(DialectType::DuckDB, DialectType::PostgreSQL);
+
+const LastYears* last_years_of(DialectType target) {
+  for (const LastYears& y : kLastYears)
+    if (y.targets.has(target)) return &y;
+  return nullptr;
+}
+
+// A typed literal of a day, or a cast of a text literal to a date or timestamp type: its text and whether
+// it is a date alone. Nothing for another node.
+std::optional<std::pair<std::string_view, bool>> literal_moment(const Expression& e) {
+  if (const Literal* lit = e.get_if<Kind::Literal>()) {
+    if (const auto* d = lit->get_if<Literal::Date>()) return std::pair{d->_0.view(), true};
+    if (const auto* t = lit->get_if<Literal::Timestamp>()) return std::pair{t->_0.view(), false};
+    if (const auto* t = lit->get_if<Literal::Datetime>()) return std::pair{t->_0.view(), false};
+    return std::nullopt;
+  }
+  const Cast* c = e.get_if<Kind::Cast>();
+  const CompactText* text = c && !c->format ? string_text(c->this_) : nullptr;
+  if (!text || clock_of_cast_type(c->to) != CastClock::Day) return std::nullopt;
+  return std::pair{text->view(), c->to.is<DT::Date>()};
+}
+
 }  // namespace
+
+bool moments_past_target_years_read(DialectType source, DialectType target) {
+  return source != target && kYearsPast9999.has(source) && last_years_of(source) != nullptr && last_years_of(target) != nullptr;
+}
+
+Result<Expression> refuse_moments_past_target_years(Expression statement, DialectType source, DialectType target) {
+  // Where either dialect's years are not in the table there is nothing to compare (the schedule runs
+  // the pass only where both are; a direct call may not).
+  const LastYears* target_years = last_years_of(target);
+  const LastYears* source_years = last_years_of(source);
+  if (!target_years || !source_years) return statement;
+  const LastYears& last = *target_years;
+  const LastYears& own = *source_years;
+  std::optional<std::string> found;
+  xform::any_node_where(statement, [&](const Expression& e) {
+    const auto moment = literal_moment(e);
+    if (!moment) return false;
+    const auto [text, date_alone] = *moment;
+    // A year before 1 is read by its mark: refused where the target reads the mark otherwise.
+    std::string_view end = text.substr(0, text.find_last_not_of(" \t\n\r") + 1);
+    const bool in_brackets = end.size() >= 5 && iequals(end.substr(end.size() - 4), "(BC)");
+    const bool plain = !in_brackets && end.size() >= 3 && iequals(end.substr(end.size() - 2), "BC") && end[end.size() - 3] == ' ';
+    if (in_brackets || plain) {
+      const bool before = in_brackets ? own.bc_in_brackets : own.bc_plain;
+      const bool read_before = in_brackets ? last.bc_in_brackets : last.bc_plain;
+      if (before == read_before) return false;
+      found = std::string(date_alone ? "a date" : "a timestamp") + (before ? " before the year 1" : " of a text marked BC");
+      return true;
+    }
+    const std::optional<DateParts> day = long_year_day(text);
+    if (!day || day->year <= (date_alone ? last.date : last.timestamp)) return false;
+    // (Checked as its year of the same place in the calendar's cycle of 400 years.)
+    if (!names_calendar_day(DateParts{2000 + day->year % 400, day->month, day->day})) return false;
+    found = std::string(date_alone ? "a date" : "a timestamp") + " of the year " + std::to_string(day->year);
+    return true;
+  });
+  if (!found) return statement;
+  return unexpected(Error::unsupported(*found, dialect_name(target)));
+}
 
 bool safe_casts_lax_outside_rows(DialectType source, DialectType target) {
   return source != target && kSafeCastsLaxOutsideRows.has(target) && generator_dialect_facts(target).try_cast_form == TryCastForm::Cast;
@@ -1668,9 +1817,21 @@ bool safe_time_casts_read(DialectType source, DialectType target) {
 Result<Expression> walk_safe_time_casts(Expression statement, DialectType source, DialectType target) {
   const std::vector<const void*> timed = shown_timed_columns(statement);
   ReadCasts read;
-  return rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [&](Expression node) {
-                        return read_safe_time_cast(std::move(node), source, target, timed, read);
-                      }));
+  Result<Expression> done = rewrite_walk(std::move(statement), acting_on({Kind::TryCast, Kind::SafeCast, Kind::Function}, [&](Expression node) {
+                                           return read_safe_time_cast(std::move(node), source, target, timed, read);
+                                         }));
+  if (!done || !timestamp_differences_read(source, target)) return done;
+  // A safe cast read here no longer shows its type to the rules of time differences: where the source's
+  // time less a time is an interval the target has no value for, such a difference no part is read of is
+  // refused by name here, as theirs is.
+  const bool apart = xform::any_node_where(*done, [&read](const Expression& e) {
+    if (e.is(Kind::Paren) || reads_a_time_difference(e)) return false;
+    bool found = false;
+    for_each_child(e, [&](const Expression& child) { found = found || read_time_difference(child, read); });
+    return found;
+  });
+  if (apart) return unexpected(Error::unsupported("an interval between two times", dialect_name(target)));
+  return done;
 }
 
 }  // namespace vernatic::normalise

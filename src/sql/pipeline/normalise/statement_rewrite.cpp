@@ -372,6 +372,9 @@ Result<void> name_conflict_key(Insert& insert, DialectType source, DialectType t
   const GeneratorDialectFacts& to = generator_dialect_facts(target);
   const std::string_view table(insert.table.name.name);
   const auto refused = [&](std::string what) { return unexpected(Error::unsupported(std::move(what), dialect_name(target))); };
+  // No other clause meets the rows the first lets by, and a row in the way of a later clause's
+  // key would fail the statement or be inserted.
+  if (!c->others.empty() && !to.upsert_clauses_follow) return refused("a second ON CONFLICT clause");
   // ON DUPLICATE KEY UPDATE fires on a row in the way of any key, where the source's clause of one
   // key refuses a row in the way of another: sound only where the text shows that key is the
   // table's one.

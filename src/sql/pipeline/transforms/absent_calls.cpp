@@ -1445,6 +1445,96 @@ Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectT
   });
 }
 
+namespace {
+
+// A number the text writes, through brackets and signs: never NULL, never an infinity or NaN.
+bool written_number(const Expression& e) {
+  const Expression* at = &e;
+  for (int depth = 0; depth < 16; ++depth) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* neg = at->get_if<Kind::Neg>()) at = &neg->this_;
+    else return normalise::number_text(*at) != nullptr;
+  }
+  return false;
+}
+
+// A quotient by a divisor the text does not show, of operands cheap to write twice.
+const BinaryOp* unshown_quotient(const Expression& e) {
+  const Expression* at = &e;
+  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  const BinaryOp* d = at->get_if<Kind::Div>();
+  if (!d || written_number(d->right) || unrepeatable(d->left) || unrepeatable(d->right)) return nullptr;
+  return d;
+}
+
+// What a test of the quotient answers where the source's quotient by zero is +inf, -inf or NaN
+// (the dividend above, below or at zero): NaN is unordered, so only <> holds of it.
+struct SpecialAnswers {
+  bool plus, minus, nan;
+};
+
+std::optional<std::pair<const BinaryOp*, SpecialAnswers>> quotient_test(const Expression& node) {
+  // (kind, answers with the quotient on the left, answers with it on the right)
+  static constexpr struct {
+    Kind kind;
+    SpecialAnswers left, right;
+  } kComparisons[] = {{Kind::Eq, {false, false, false}, {false, false, false}},
+                      {Kind::Neq, {true, true, true}, {true, true, true}},
+                      {Kind::Lt, {false, true, false}, {true, false, false}},
+                      {Kind::Lte, {false, true, false}, {true, false, false}},
+                      {Kind::Gt, {true, false, false}, {false, true, false}},
+                      {Kind::Gte, {true, false, false}, {false, true, false}}};
+  for (const auto& c : kComparisons) {
+    if (!node.is(c.kind)) continue;
+    const BinaryOp& b = *node.get_as<BinaryOp>();
+    if (const BinaryOp* q = unshown_quotient(b.left); q && written_number(b.right)) return std::pair{q, c.left};
+    if (const BinaryOp* q = unshown_quotient(b.right); q && written_number(b.left)) return std::pair{q, c.right};
+    return std::nullopt;
+  }
+  const auto flipped = [](bool no) { return SpecialAnswers{no, no, no}; };
+  if (const In* in = node.get_if<Kind::In>()) {
+    const BinaryOp* q = unshown_quotient(in->this_);
+    if (!q || in->query || in->unnest || in->expressions.empty() ||
+        !std::ranges::all_of(in->expressions, written_number))
+      return std::nullopt;
+    return std::pair{q, flipped(in->not_)};
+  }
+  if (const Between* b = node.get_if<Kind::Between>()) {
+    const BinaryOp* q = unshown_quotient(b->this_);
+    if (!q || !written_number(b->low) || !written_number(b->high)) return std::nullopt;
+    return std::pair{q, flipped(b->not_)};
+  }
+  return std::nullopt;
+}
+
+// A test of a quotient by a column from a source whose quotient by zero is an infinity or NaN, into
+// a target whose is NULL: the rows of a zero divisor take the source's answer (NOT IN, <> and NOT
+// BETWEEN hold of every infinity and NaN where the target's NULL holds of none).
+Expression zero_quotient_test(Expression node) {
+  const auto test = quotient_test(node);
+  if (!test) return node;
+  const BinaryOp* q = test->first;
+  const SpecialAnswers answers = test->second;
+  const auto zero = [q] { return binary<Kind::Eq>(q->right.clone(), int_lit(0)); };
+  std::vector<std::pair<Expression, Expression>> whens;
+  if (answers.plus == answers.minus && answers.minus == answers.nan) {
+    Expression known = normalise::is_null_node(q->left.clone());
+    known.get<Kind::IsNull>().not_ = true;
+    whens.emplace_back(binary<Kind::And>(zero(), std::move(known)), normalise::bool_node(answers.plus));
+  } else {
+    whens.emplace_back(binary<Kind::And>(zero(), binary<Kind::Gt>(q->left.clone(), int_lit(0))), normalise::bool_node(answers.plus));
+    whens.emplace_back(binary<Kind::And>(zero(), binary<Kind::Lt>(q->left.clone(), int_lit(0))), normalise::bool_node(answers.minus));
+    whens.emplace_back(binary<Kind::And>(zero(), binary<Kind::Eq>(q->left.clone(), int_lit(0))), normalise::bool_node(answers.nan));
+  }
+  return paren(case_node(std::nullopt, std::move(whens), std::move(node)));
+}
+
+}  // namespace
+
+Result<Expression> walk_zero_quotient_tests(Expression statement) {
+  return rewrite_walk(std::move(statement), [](Expression node) { return zero_quotient_test(std::move(node)); });
+}
+
 Result<Expression> walk_emulate_absent_calls(Expression statement, DialectType source, DialectType target) {
   AbsentCalls pass(source, target);
   return rewrite_walk(std::move(statement), [&pass](Expression node) { return pass(std::move(node)); });

@@ -26,6 +26,10 @@ Result<Expression> walk_remainder_forms(Expression statement, DialectType source
 // Comparisons of a value the source may give as NaN, which compares false there (true by <>), into
 // a target whose NaN equals itself and is above every number; before the math calls take their forms.
 Result<Expression> walk_unordered_nan_comparisons(Expression statement, DialectType source, DialectType target);
+// From a source whose quotient by zero is an infinity or NaN into one whose is NULL: a comparison,
+// IN list or BETWEEN of a quotient by a column against written numbers, with the source's answer
+// on the rows whose divisor is zero.
+Result<Expression> walk_zero_quotient_tests(Expression statement);
 
 // A source's CAST to a sized integer type whose conversion call has a form for the target, as that
 // call (CAST(x AS UInt8) as toUInt8(x)); before the readers' type rules take the type's width away.

@@ -12,6 +12,7 @@
 #include "sql/ast/aggregate_scope.hpp"
 #include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/function_vocabulary.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
 #include "sql/pipeline/kit/walk.hpp"
@@ -32,6 +33,60 @@ bool known_integer_child(const Expression& e) {
 }
 
 bool known_integer_or_null(const Expression& e) { return e.is(Kind::Null) || known_integer_child(e); }
+
+// The dialect whose calls the reading takes from the result table (function_vocabulary's
+// result_type): a call's type differs between dialects (SQLite's MOD answers a double, its FLOOR
+// of an integer an integer; PostgreSQL's the reverse). Unset, calls keep the reading by node.
+thread_local std::optional<DialectType> call_reading;
+
+// A call the result table may name: its name there and its arguments, the first first.
+struct TypedCall {
+  std::string_view name;
+  std::vector<const Expression*> args;
+};
+
+std::optional<TypedCall> typed_call(const Expression& e) {
+  static constexpr std::pair<Kind, std::string_view> kNamed[] = {
+      {Kind::Abs, "abs"}, {Kind::Sign, "sign"}, {Kind::Sqrt, "sqrt"}, {Kind::Exp, "exp"}, {Kind::Ln, "ln"}};
+  for (const auto& [kind, name] : kNamed)
+    if (e.is(kind)) return TypedCall{name, {&e.get_as<UnaryFunc>()->this_}};
+  // The one-argument forms: the table types those.
+  if (const FloorFunc* f = e.get_if<Kind::Floor>(); f && !f->scale && !f->to) return TypedCall{"floor", {&f->this_}};
+  if (const CeilFunc* f = e.get_if<Kind::Ceil>(); f && !f->decimals && !f->to) return TypedCall{"ceil", {&f->this_}};
+  if (const RoundFunc* f = e.get_if<Kind::Round>(); f && !f->decimals) return TypedCall{"round", {&f->this_}};
+  if (const BinaryFunc* f = e.get_if<Kind::ModFunc>()) return TypedCall{"mod", {&f->this_, &f->expression}};
+  if (const BinaryFunc* f = e.get_if<Kind::Power>()) return TypedCall{"power", {&f->this_, &f->expression}};
+  for (const auto& [kind, name] : {std::pair{Kind::Greatest, std::string_view("greatest")},
+                                   std::pair{Kind::Least, std::string_view("least")}}) {
+    if (!e.is(kind)) continue;
+    TypedCall call{name, {}};
+    for (const Expression& arg : e.get_as<VarArgFunc>()->expressions) call.args.push_back(&arg);
+    return call;
+  }
+  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
+    TypedCall call{f->name, {}};
+    for (const Expression& arg : f->args) call.args.push_back(&arg);
+    return call;
+  }
+  return std::nullopt;
+}
+
+// Whether the call is whole in `d` by the result table; nothing where the table has no row.
+std::optional<bool> table_whole(const TypedCall& call, DialectType d) {
+  using function_vocabulary::ResultType;
+  switch (function_vocabulary::result_type(d, call.name)) {
+    case ResultType::Unstated:
+    case ResultType::None: return std::nullopt;
+    case ResultType::Whole: return true;
+    case ResultType::Exact:
+    case ResultType::Double: return false;
+    case ResultType::First: return known_integer_child(*call.args.front());
+    case ResultType::All:
+      return std::ranges::all_of(call.args, [](const Expression* a) { return known_integer_or_null(*a); }) &&
+             std::ranges::any_of(call.args, [](const Expression* a) { return !a->is(Kind::Null); });
+  }
+  return std::nullopt;
+}
 
 // A difference of dates or times counts whole units. Only the truncating division reads it so:
 // the rewrites before the division passes build quotients of day counts that mean the target's
@@ -126,6 +181,15 @@ bool sums_wide(const Expression& e) {
 // does not have, so a column operand keeps the division as written; a derived table's column
 // whose select list shows it whole is whole.
 bool is_known_integer(const Expression& e) {
+  if (call_reading) {
+    if (const std::optional<TypedCall> call = typed_call(e))
+      if (const std::optional<bool> whole = table_whole(*call, *call_reading)) return *whole;
+    // A source whose DECIMAL keeps an integer whole (SQLite's affinity) divides such a cast as
+    // it divides the integer.
+    if (const Cast* c = e.get_if<Kind::Cast>();
+        c && c->to.is<DataType::Decimal>() && dialect_semantics(*call_reading).decimal_cast_keeps_integers)
+      return known_integer_child(c->this_);
+  }
   if (const Column* c = e.get_if<Kind::Column>()) {
     const WholeColumn* k = whole_column(*c);
     return k && k->whole;
@@ -656,10 +720,61 @@ Result<Expression> walk_truncating_division(Expression statement, DialectType so
   if (from.bitwise_operands_whole || from.bitwise_cuts_fractions)
     cut_divisions_under_bitwise(statement, from.bitwise_operands_whole);
   const bool outer_sums = std::exchange(wide_sums_exact, dialect_semantics(source).wide_sum_exact);
+  const std::optional<DialectType> outer_reading = std::exchange(call_reading, source);
   auto divided = rewrite_walk(std::move(statement), [](Expression node) { return truncating_division(std::move(node)); });
   wide_sums_exact = outer_sums;
-  if (!divided) return divided;
-  rewrite_in_view(*divided, {}, created, source);
+  if (divided) rewrite_in_view(*divided, {}, created, source);
+  call_reading = outer_reading;
+  return divided;
+}
+
+namespace {
+
+thread_local DialectType typed_source = DialectType::Generic;
+thread_local DialectType typed_target = DialectType::Generic;
+
+// A call on the way to a quotient's type whose result the two dialects type apart is cast to the
+// source's: whole where the source's is (its arguments shown whole), which the target's integer
+// division needs as well; a double where the source's keeps a fraction and the target's `/` may
+// cut one. Either cast keeps the call's value.
+void retype_operand(Expression& e) {
+  for (Kind k : {Kind::Paren, Kind::Neg, Kind::Add, Kind::Sub, Kind::Mul})
+    if (e.is(k)) return for_each_child(e, [](Expression& child) { maybe_grow([&] { retype_operand(child); }); });
+  const std::optional<TypedCall> call = typed_call(e);
+  if (!call) return;
+  using function_vocabulary::ResultType;
+  const auto fraction = [](ResultType t) { return t == ResultType::Exact || t == ResultType::Double; };
+  const ResultType target = function_vocabulary::result_type(typed_target, call->name);
+  if (target == ResultType::Unstated || target == ResultType::None) return;
+  if (fraction(function_vocabulary::result_type(typed_source, call->name))) {
+    if (!fraction(target) && dialect_semantics(typed_target).integer_division == IntegerDivision::Truncating)
+      e = cast_node(std::move(e), DataType(DataType::Double{}));
+    return;
+  }
+  if (fraction(target) && table_whole(*call, typed_source).value_or(false))
+    e = cast_node(std::move(e), DataType(DataType::BigInt{}));
+}
+
+Expression retyped_division(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Div>();
+  if (!op) return node;
+  retype_operand(op->left);
+  retype_operand(op->right);
+  return node;
+}
+
+}  // namespace
+
+Result<Expression> walk_call_result_types(Expression statement, DialectType source, DialectType target,
+                                          CreatedTables created) {
+  const DialectType outer_source = std::exchange(typed_source, source);
+  const DialectType outer_target = std::exchange(typed_target, target);
+  const std::optional<DialectType> outer_reading = std::exchange(call_reading, source);
+  auto divided = rewrite_walk(std::move(statement), retyped_division);
+  if (divided) rewrite_in_view(*divided, {Kind::Div, retyped_division, true}, created, source);
+  call_reading = outer_reading;
+  typed_target = outer_target;
+  typed_source = outer_source;
   return divided;
 }
 

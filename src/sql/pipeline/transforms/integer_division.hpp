@@ -38,6 +38,10 @@ struct CreatedTables {
 // query or a table `created` knows shows it whole, in a query and in a change's own clauses. A SUM
 // of a 64-bit integer is whole unless the source sums those to an exact number.
 Result<Expression> walk_truncating_division(Expression statement, DialectType source, CreatedTables created = {});
+// From a dialect whose `/` truncates on integers: a call on the way to a quotient's type that the
+// two dialects type apart (result_types.def) cast to the source's type.
+Result<Expression> walk_call_result_types(Expression statement, DialectType source, DialectType target,
+                                          CreatedTables created);
 // a / b where an operand is a SUM of a 64-bit integer, between truncating dialects of which one
 // sums those to an exact number: from it, the dividend cast to a double; into it, where both
 // operands are whole, each such SUM cast to BIGINT.

@@ -34,6 +34,11 @@ namespace sets = normalise::sets;
 // Targets that skip NULLs in CONCAT and whose || gives NULL: a NULL-giving CONCAT is their ||.
 constexpr DialectSet kNullConcatAsPipes =
     DialectSet::of(D::PostgreSQL, D::DuckDB, D::CockroachDB, D::Materialize, D::RisingWave);
+// Targets that pick one row of a correlated UNION ALL in a scalar subquery by ORDER BY and LIMIT,
+// which computes a GREATEST passing over NULLs while naming each argument once. Not MariaDB: a
+// pick inside another is refused there as a forward reference to the outer pick's column, and in
+// GROUP BY as an unknown column.
+constexpr DialectSet kExtremeAsPick = DialectSet::of(D::SQLite);
 // Targets whose COALESCE wants text beside ''.
 constexpr DialectSet kTextCoalesce = sets::kTrinoFamily;
 
@@ -122,6 +127,66 @@ std::vector<Expression> nulls_passed_over(const std::vector<Expression>& args) {
     out.push_back(varargs<Kind::Coalesce>(std::move(xs)));
   }
   return out;
+}
+
+// Nodes of e, counted up to `bound`; `windowed` is set where a window call stands in it.
+std::size_t nodes_up_to(const Expression& e, std::size_t bound, bool& windowed) {
+  std::vector<const Expression*> todo{&e};
+  for (std::size_t at = 0; at < todo.size(); ++at) {
+    windowed |= todo[at]->is(Kind::WindowFunction);
+    if (todo.size() < bound) for_each_child(*todo[at], [&](const Expression& child) { todo.push_back(&child); });
+  }
+  return todo.size();
+}
+
+// An argument past this many nodes is not copied into the others' fallbacks: nested, each level
+// would copy the copies below it.
+constexpr std::size_t kCopiedArgumentNodes = 16;
+
+// GREATEST(a, b) passing over NULLs as the pick of one row among the arguments, each named once:
+// (SELECT a AS v UNION ALL SELECT b ORDER BY v DESC NULLS LAST LIMIT 1). NULL only when every
+// argument is. Where an argument holds a window call (which a subquery would read over its own
+// one row) or none is long enough to double a nest, nothing.
+std::optional<Expression> extreme_as_pick(std::vector<Expression>& args, bool greatest) {
+  bool windowed = false, long_one = false;
+  for (const Expression& a : args)
+    if (!never_null(a)) long_one |= nodes_up_to(a, kCopiedArgumentNodes, windowed) >= kCopiedArgumentNodes;
+  if (!long_one) return std::nullopt;
+  for (const Expression& a : args) nodes_up_to(a, static_cast<std::size_t>(-1), windowed);
+  if (windowed) return std::nullopt;
+  std::optional<Expression> rows;
+  for (Expression& a : args) {
+    Select one;
+    if (!rows) {
+      Alias named;
+      named.this_ = std::move(a);
+      named.alias = make_identifier("v");
+      one.expressions.push_back(Expression::make<Kind::Alias>(std::move(named)));
+    } else {
+      one.expressions.push_back(std::move(a));
+    }
+    Expression row = Expression::make<Kind::Select>(std::move(one));
+    if (!rows) {
+      rows = std::move(row);
+      continue;
+    }
+    Union both;
+    both.left = std::move(*rows);
+    both.right = std::move(row);
+    both.all = true;
+    rows = Expression::make<Kind::Union>(std::move(both));
+  }
+  Union& all = rows->get<Kind::Union>();
+  Ordered by;
+  by.this_ = normalise::column_node("v");
+  by.desc = greatest;
+  by.nulls_first = false;
+  all.order_by.emplace();
+  all.order_by->expressions.push_back(std::move(by));
+  all.limit = normalise::int_lit(1);
+  Subquery pick;
+  pick.this_ = std::move(*rows);
+  return Expression::make<Kind::Subquery>(std::move(pick));
 }
 
 // GREATEST or LEAST; SQLite's MAX and MIN of several arguments compare them as these do.
@@ -378,6 +443,10 @@ Result<Expression> null_if_any_argument_null(Expression node, const Pair& pair) 
 Result<Expression> extreme(Expression node, const Pair& pair) {
   std::vector<Expression>& args = node.get<Kind::Function>().args;
   if (pair.from(sets::kGreatestSkipsNulls) && pair.to(sets::kGreatestGivesNull)) {
+    const std::string_view name = node.get<Kind::Function>().name;
+    const bool greatest = iequals(name, "GREATEST") || iequals(name, "MAX");
+    if (pair.to(kExtremeAsPick))
+      if (std::optional<Expression> pick = extreme_as_pick(args, greatest)) return std::move(*pick);
     args = nulls_passed_over(args);
     return node;
   }
