@@ -709,6 +709,27 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
       return unexpected(Error::unsupported("INSERT of NULL into the numbered column " + numbered.column +
                                                ", which the source does not number and the target numbers as a new row",
                                            dialect_name(target_)));
+    // An id only the run tells may be NULL as well (a column, a call, NULL in arithmetic): the source
+    // refuses that row, the target numbers it.
+    const auto unknown = [&](std::string_view why) -> Result<void> {
+      return unexpected(Error::unsupported(
+          "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
+              numbered.column + ", which the source refuses where one is NULL and the target numbers as a new row",
+          dialect_name(target_)));
+    };
+    const auto may_be_null = [](const Expression& id) {
+      const Expression& value = id.is(Kind::Alias) ? id.get_if<Kind::Alias>()->this_ : id;
+      return !numbers_itself(value) && stored_as(value) == Stored::unknown;
+    };
+    for (const std::vector<Expression>& row : insert->values)
+      if (*at < row.size() && may_be_null(row[*at])) return unknown("a value of a VALUES row");
+    if (insert->source) return unknown("another table's rows");
+    if (insert->query) {
+      const Select* select = insert->query->get_if<Kind::Select>();
+      if (!select) return unknown("a combined query");
+      if (*at >= select->expressions.size() || select->expressions[*at].is(Kind::Star)) return unknown("a query's star");
+      if (may_be_null(select->expressions[*at])) return unknown("a query's value");
+    }
   }
   if (!zero && !null_differs_) return {};
   // A 0 the target would store is a row other than the source's; a NULL it would refuse is no

@@ -108,6 +108,14 @@ bool stores_alone(const TableOption& option, std::string_view value, DialectType
                                  is_value_or_its_collation(value, option.only_at));
 }
 
+// An engine word the source's one kind of table ignores would choose, in a target with engines, a
+// table that keeps rows otherwise (through a ROLLBACK, against foreign keys): it is left out, and the
+// target's default engine keeps them as the source does.
+bool engine_left_out(const TableOption& option, std::string_view value, DialectType source, DialectType target) {
+  return !option.only_at.empty() && !dialect_semantics(source).storage_engines &&
+         dialect_semantics(target).storage_engines && !is_value_or_its_collation(value, option.only_at);
+}
+
 bool action_stores_alone(const AlterTableAction& a, DialectType source) {
   std::string_view value;
   const TableOption* option = table_option(a, &value);
@@ -186,6 +194,11 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
 }  // namespace
 
 Result<void> table_options_for_target(AlterTable& alter, DialectType source, DialectType target) {
+  std::erase_if(alter.actions, [&](const AlterTableAction& a) {
+    std::string_view value;
+    const TableOption* option = table_option(a, &value);
+    return option && engine_left_out(*option, value, source, target);
+  });
   if (generator_dialect_facts(target).mysql_table_options) return {};
   for (const AlterTableAction& a : alter.actions) {
     std::string_view value;
@@ -196,7 +209,13 @@ Result<void> table_options_for_target(AlterTable& alter, DialectType source, Dia
   return {};
 }
 
-Result<void> table_engine_for_target(const CreateTable& table, DialectType source, DialectType target) {
+Result<void> table_engine_for_target(CreateTable& table, DialectType source, DialectType target) {
+  std::erase_if(table.mysql_table_options, [&](const auto& option) {
+    return std::ranges::any_of(kTableOptions, [&](const TableOption& o) {
+      return normalise::iequals(std::string_view(option.first), o.name) &&
+             engine_left_out(o, std::string_view(option.second), source, target);
+    });
+  });
   if (generator_dialect_facts(target).mysql_table_options) return {};
   for (const auto& [name, value] : table.mysql_table_options)
     for (const TableOption& o : kTableOptions)
@@ -225,7 +244,9 @@ Result<bool> sets_only_what_the_target_does(const Expression& statement, Dialect
   if (const auto* alter = statement.get_if<Kind::AlterTable>();
       alter && !alter->actions.empty() && std::ranges::all_of(alter->actions, [&](const AlterTableAction& a) {
         const auto* raw = a.get_if<AlterTableAction::Raw>();
-        if (table_option(a)) return action_stores_alone(a, source) && !options_kept;
+        std::string_view value;
+        if (const TableOption* option = table_option(a, &value))
+          return (action_stores_alone(a, source) && !options_kept) || engine_left_out(*option, value, source, target);
         return raw && !switches_kept &&
                (std::string_view(raw->sql) == "DISABLE KEYS" || std::string_view(raw->sql) == "ENABLE KEYS");
       }))

@@ -22,7 +22,8 @@ Result<void> table_options_for_target(AlterTable& alter, DialectType source, Dia
 
 // A CREATE TABLE's engine (ENGINE = e) where the target writes no table options: refused by name
 // where the source's engine keeps rows otherwise than the target's tables (through a ROLLBACK,
-// against their foreign keys).
-Result<void> table_engine_for_target(const CreateTable& table, DialectType source, DialectType target);
+// against their foreign keys). An engine word of a source whose tables are all of one kind is left
+// out where the target has engines.
+Result<void> table_engine_for_target(CreateTable& table, DialectType source, DialectType target);
 
 }  // namespace vernatic::pipeline

@@ -15,6 +15,7 @@
 #include "base/ascii.hpp"
 #include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
@@ -1136,6 +1137,57 @@ Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, D
 
 }  // namespace
 
+namespace {
+
+std::string overriding_key(const TableRef& t) {
+  std::string key = t.schema ? std::string(std::string_view(t.schema->name)) + "." : std::string();
+  key += std::string_view(t.name.name);
+  return quorlane::base::ascii_lower(key);
+}
+
+}  // namespace
+
+OverridingClauses::OverridingClauses(DialectType source, DialectType target)
+    : source_(source), target_(target), active_(dialect_semantics(target).insert_overriding) {}
+
+Result<void> OverridingClauses::follow(Expression& statement) {
+  if (!active_) return {};
+  if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
+    Kinds kinds;
+    for (const ColumnDef& col : made->columns) {
+      if (serial_integer(col.data_type)) kinds.serial = true;
+      else if (auto_numbered(col)) kinds.identity = true;
+    }
+    tables_.insert_or_assign(overriding_key(made->name), kinds);
+    return {};
+  }
+  if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+    for (const TableRef& gone : drop->names) tables_.erase(overriding_key(gone));
+    return {};
+  }
+  const Command* command = statement.get_if<Kind::Command>();
+  if (!command) return {};
+  const std::string text(std::string_view(command->this_));
+  const std::string upper = quorlane::base::ascii_upper(text);
+  if (!upper.starts_with("INSERT")) return {};
+  for (std::string_view clause : {std::string_view(" OVERRIDING SYSTEM VALUE"), std::string_view(" OVERRIDING USER VALUE")}) {
+    const std::size_t at = upper.find(clause);
+    if (at == std::string::npos) continue;
+    auto read = parse_in(source_, text.substr(0, at) + text.substr(at + clause.size()));
+    if (!read || read->size() != 1 || !read->front().is(Kind::Insert)) return {};
+    const auto found = tables_.find(overriding_key(read->front().get_if<Kind::Insert>()->table));
+    if (found == tables_.end() || !found->second.serial) return {};
+    if (found->second.identity)
+      return unexpected(Error::unsupported(
+          "INSERT ..." + std::string(clause) +
+              " into a table with a serial and an identity column (the target numbers both as identities)",
+          dialect_name(target_)));
+    statement = std::move(read->front());
+    return {};
+  }
+  return {};
+}
+
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
   // Every numbered column of a target without the words takes the values given, as OVERRIDING SYSTEM
@@ -1155,7 +1207,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
       return {};
     }
   }
-  if (const CreateTable* table = statement.get_if<Kind::CreateTable>())
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
     if (auto kept = table_engine_for_target(*table, source, target); !kept) return kept;
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
     std::optional<std::string> name;
