@@ -2248,6 +2248,24 @@ SCRIPT_FORMS = {
                  "SET collation_connection = utf8mb4_unicode_ci;\nSET character_set_client = utf8mb4;\n"
                  "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4",
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')", "INSERT INTO cs VALUES (2, 'café')"], "SELECT id, v FROM cs", {}),
+    # CHARSET is the short word of CHARACTER SET, written without `=` (MariaDB has no variable of that name).
+    "mysql-client-charset-short-word": _script(
+        "mysql", "SET CHARSET utf8mb4;\nSET CHARSET 'utf8mb4';\nCREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4",
+        ["INSERT INTO cs VALUES (1, 'a\U0001F600')"], "SELECT id, v FROM cs", {}),
+    "mysql-client-charset-short-word-latin1": _script(
+        "mysql", "SET CHARSET latin1;\nCREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4;\n"
+                 "INSERT INTO cs VALUES (1, 'café')", [], "SELECT id, v FROM cs",
+        {t: "SET CHARACTER SET latin1" for t in _OTHERS}),
+    # Under NO_AUTO_VALUE_ON_ZERO a NULL after a given id is numbered past the ids given, which a sequence does not
+    # do: refused by name where the target numbers by a sequence; a NULL before any given id is its DEFAULT.
+    "mysql-kept-zero-then-null": _script(
+        "mysql", "CREATE TABLE z (id INT NOT NULL AUTO_INCREMENT, v VARCHAR(10), PRIMARY KEY (id));\n"
+                 "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';\nINSERT INTO z VALUES (0, 'zero'), (NULL, 'null')",
+        [], "SELECT id, v FROM z", {t: "with NULL in a row after one given its id" for t in ("postgres", "duckdb")}),
+    "mysql-kept-zero-after-null": _script(
+        "mysql", "CREATE TABLE z (id INT NOT NULL AUTO_INCREMENT, v VARCHAR(10), PRIMARY KEY (id));\n"
+                 "SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';\nINSERT INTO z VALUES (NULL, 'null'), (0, 'zero')",
+        [], "SELECT id, v FROM z", {}),
     # An engine other than InnoDB keeps rows through a ROLLBACK (MyISAM, MEMORY, Aria) and ignores foreign keys
     # (MyISAM): refused by name, whether CREATE TABLE or ALTER TABLE chooses it.
     "mysql-engine-myisam-alter": _script(

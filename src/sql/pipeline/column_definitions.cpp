@@ -803,6 +803,12 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     Expression& id = row[*at];
     const bool unknown = !numbers_itself(id) && stored_as(id) == Stored::unknown;
     if (by_sequence && given_before && (unknown || id.is(Kind::Null))) {
+      // The source numbers a NULL from past the ids given before it, the sequence from its own count.
+      if (id.is(Kind::Null) && null_differs_)
+        return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column +
+                                                 " with NULL in a row after one given its id (the source numbers "
+                                                 "on past the ids given, the target's sequence from its own count)",
+                                             dialect_name(target_)));
       if (auto kept = refused("a row numbered after one given its id"); !kept) return kept;
       given_before = true;
       continue;
