@@ -500,6 +500,8 @@ S build(DialectType d) {
   // SQL Server's IDENTITY, as documented (no engine here runs it): an explicit value, DEFAULT and NULL
   // included, needs IDENTITY_INSERT.
   apply<bool>(s, d, {{&S::numbering_left_out, true, {D::TSQL, D::Fabric}}});
+  // Redshift's IDENTITY(seed, step), as documented (no engine here runs it), takes no value either.
+  apply<bool>(s, d, {{&S::numbering_refuses_given, true, {D::TSQL, D::Fabric, D::Redshift}}});
   apply<bool>(s, d, {{&S::truncate_restarts_numbering, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_identity_clause, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::truncate_statement, false, {D::SQLite}}});

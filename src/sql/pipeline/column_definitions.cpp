@@ -444,6 +444,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   source_follows_ = from.numbering_follows_given_values;
   left_out_ = to.numbering_left_out && !from.numbering_left_out;
   source_left_out_ = from.numbering_left_out && !to.numbering_left_out;
+  given_refused_ = to.numbering_refuses_given && !from.numbering_refuses_given;
   negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
   source_numbers_null_ = from.numbering_takes_null;
 }
@@ -804,7 +805,7 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     const bool unknown = !numbers_itself(id) && stored_as(id) == Stored::unknown;
     if (by_sequence && given_before && (unknown || id.is(Kind::Null))) {
       // The source numbers a NULL from past the ids given before it, the sequence from its own count.
-      if (id.is(Kind::Null) && null_differs_)
+      if (id.is(Kind::Null) && null_differs_ && !zero && !unnumbered)
         return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column +
                                                  " with NULL in a row after one given its id (the source numbers "
                                                  "on past the ids given, the target's sequence from its own count)",
@@ -836,9 +837,9 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
 }
 
 Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
-  if (!left_out_) return {};
+  if (!left_out_ && !given_refused_) return {};
   Insert* insert = statement.get_if<Kind::Insert>();
-  if (!insert || insert->default_values || insert->values.empty()) return {};
+  if (!insert || insert->default_values) return {};
   const auto found = tables_.find(table_key(insert->table));
   if (found == tables_.end()) return {};
   const Numbered& numbered = found->second;
@@ -848,10 +849,24 @@ Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
     const Var* v = id.get_if<Kind::Var>();
     return (v && normalise::iequals(std::string_view(v->this_), "DEFAULT")) || (id.is(Kind::Null) && source_numbers_null_);
   };
+  // The source stores an id given; the target's identity refuses it without a session switch the
+  // text does not make. Rows numbered beside it are refused below for their own reason.
+  const auto given = [&]() -> Result<void> {
+    if (given_refused_ && (insert->query || insert->source ||
+                           std::ranges::any_of(insert->values, [&](const std::vector<Expression>& row) {
+                             return *at < row.size() && !numbers(row[*at]);
+                           })))
+      return unexpected(Error::unsupported("INSERT giving the numbered column " + numbered.column +
+                                               " its value (the target's identity takes no value given it without a "
+                                               "switch of the session)",
+                                           dialect_name(target_)));
+    return {};
+  };
+  if (!left_out_ || insert->values.empty()) return given();
   std::size_t numbered_rows = 0;
   for (const std::vector<Expression>& row : insert->values)
     if (*at < row.size() && numbers(row[*at])) ++numbered_rows;
-  if (numbered_rows == 0) return {};
+  if (numbered_rows == 0) return given();
   const auto refused = [&](std::string_view why) -> Result<void> {
     return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column + " " + std::string(why) +
                                              " (the target numbers a row only where the INSERT leaves the column out)",

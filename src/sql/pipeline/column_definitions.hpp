@@ -182,6 +182,8 @@ class GivenNumbers {
   bool target_truncates_one_ = false;
   bool left_out_ = false;
   bool source_left_out_ = false;
+  // The target's identity refuses a value given it, which the source stores.
+  bool given_refused_ = false;
   bool negative_differs_ = false;
   bool source_numbers_null_ = false;
   std::map<std::string, Numbered> tables_;

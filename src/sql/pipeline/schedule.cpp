@@ -929,6 +929,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     }();
     if (auto named = made_up_key_names.follow(statement); !named) return unexpected(std::move(named).error());
     if (auto kept = overriding_clauses.follow(statement); !kept) return unexpected(std::move(kept).error());
+    if (auto kept = pipeline::client_encoding_for_target(statement, s, t); !kept) return unexpected(std::move(kept).error());
     if (auto formed = pipeline::index_and_column_forms_for_target(statement, s, t); !formed)
       return unexpected(std::move(formed).error());
     std::vector<std::string> collated_keys;

@@ -191,7 +191,30 @@ Result<bool> sets_only_client_variables(const SetStatement& set, DialectType tar
   return true;
 }
 
+// The names a source without a client's variables gives the encoding that holds every character,
+// which a MySQL client calls utf8mb4 (its utf8 holds characters of up to three bytes).
+constexpr std::array<std::string_view, 3> kEveryCharacterNames = {"UTF8", "UTF-8", "UNICODE"};
+
 }  // namespace
+
+Result<void> client_encoding_for_target(Expression& statement, DialectType source, DialectType target) {
+  SetStatement* set = statement.get_if<Kind::SetStatement>();
+  if (!set || dialect_semantics(source).client_variables || !dialect_semantics(target).client_variables) return {};
+  for (SetItem& item : set->items) {
+    if (!(item.kind && normalise::iequals(*item.kind, "NAMES")) && !normalise::iequals(word_of(item.name), "NAMES"))
+      continue;
+    const std::string written = value_text(item.value);
+    std::string_view value = written;
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    if (std::ranges::any_of(kEveryCharacterNames, [&](std::string_view n) { return normalise::iequals(value, n); })) {
+      item.value = Expression::identifier("utf8mb4");
+      continue;
+    }
+    return unexpected(Error::unsupported("SET NAMES " + written, dialect_name(target)));
+  }
+  return {};
+}
 
 Result<void> table_options_for_target(AlterTable& alter, DialectType source, DialectType target) {
   std::erase_if(alter.actions, [&](const AlterTableAction& a) {

@@ -15,6 +15,11 @@ namespace vernatic::pipeline {
 // statement, and where the target has the same options.
 Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target);
 
+// SET NAMES of a source without a client's variables, into a target with them: the source's name of
+// the encoding that holds every character is written utf8mb4; another name is refused by name, since
+// the target's set of that name may hold other characters.
+Result<void> client_encoding_for_target(Expression& statement, DialectType source, DialectType target);
+
 // The table options among an ALTER TABLE's actions (ENGINE = e, COMMENT = 'text' ...) where the
 // target writes no table options: one that only chooses how rows are stored is left out, one that
 // changes what the table holds or shows is refused by name.
