@@ -2349,7 +2349,7 @@ def test_script_forms_keep_the_source_rows(scratch_engine, case, target):
 # OVERRIDING reaches identity columns only: on a serial column PostgreSQL keeps the ids given under either clause, and
 # a later row is numbered from the serial's own count. The target writes the serial as an identity, so the clause
 # must not follow it there. Every serial kind, with or without a key; a target either gives the source's rows or
-# refuses by name.
+# refuses by name. The clause on a line of its own where the table has no key: read however it is spaced.
 SERIAL_OVERRIDING = [(kind, key, clause) for kind in ("SERIAL", "BIGSERIAL", "SMALLSERIAL")
                      for key in (" PRIMARY KEY", "") for clause in ("USER VALUE", "SYSTEM VALUE")]
 
@@ -2358,7 +2358,8 @@ SERIAL_OVERRIDING = [(kind, key, clause) for kind in ("SERIAL", "BIGSERIAL", "SM
 @pytest.mark.parametrize("kind,key,clause", SERIAL_OVERRIDING)
 def test_overriding_leaves_a_serial_columns_ids(scratch_engine, kind, key, clause, target):
     script = (f"CREATE TABLE ov (id {kind}{key}, v TEXT);\n"
-              f"INSERT INTO ov (id, v) OVERRIDING {clause} VALUES (30, 'c'), (40, 'd');\nINSERT INTO ov (v) VALUES ('e')")
+              f"INSERT INTO ov (id, v){' ' if key else chr(10)}OVERRIDING {clause} VALUES (30, 'c'), (40, 'd');\n"
+              "INSERT INTO ov (v) VALUES ('e')")
     result = q.transpile(script, "postgresql", DIALECT[target])
     if target != "postgres" and not result["success"]:
         assert result["error"].startswith("Unsupported:"), result

@@ -1,6 +1,7 @@
 #include "sql/pipeline/table_indexes.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -1139,6 +1140,42 @@ Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, D
 
 namespace {
 
+// Where an INSERT's text holds OVERRIDING SYSTEM | USER VALUE, however spaced or broken over lines:
+// the start of its blank before, its length, and whether it is USER VALUE.
+struct OverridingClause {
+  std::size_t at = 0;
+  std::size_t size = 0;
+  bool user = false;
+};
+
+std::optional<OverridingClause> overriding_clause(std::string_view upper) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t from = upper.find("OVERRIDING"); from != std::string_view::npos;
+       from = upper.find("OVERRIDING", from + 1)) {
+    if (from == 0 || !blank(upper[from - 1])) continue;
+    std::size_t at = from;
+    while (at > 0 && blank(upper[at - 1])) --at;
+    std::size_t i = from + std::string_view("OVERRIDING").size();
+    const auto word = [&](std::string_view w) {
+      const std::size_t start = i;
+      while (i < upper.size() && blank(upper[i])) ++i;
+      if (i == start || upper.substr(i, w.size()) != w) return false;
+      i += w.size();
+      return i == upper.size() || !(std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_');
+    };
+    const std::size_t after = i;
+    bool user = false;
+    if (!word("SYSTEM")) {
+      i = after;
+      if (!word("USER")) continue;
+      user = true;
+    }
+    if (!word("VALUE")) continue;
+    return OverridingClause{at, i - at, user};
+  }
+  return std::nullopt;
+}
+
 std::string overriding_key(const TableRef& t) {
   std::string key = t.schema ? std::string(std::string_view(t.schema->name)) + "." : std::string();
   key += std::string_view(t.name.name);
@@ -1170,21 +1207,18 @@ Result<void> OverridingClauses::follow(Expression& statement) {
   const std::string text(std::string_view(command->this_));
   const std::string upper = quorlane::base::ascii_upper(text);
   if (!upper.starts_with("INSERT")) return {};
-  for (std::string_view clause : {std::string_view(" OVERRIDING SYSTEM VALUE"), std::string_view(" OVERRIDING USER VALUE")}) {
-    const std::size_t at = upper.find(clause);
-    if (at == std::string::npos) continue;
-    auto read = parse_in(source_, text.substr(0, at) + text.substr(at + clause.size()));
-    if (!read || read->size() != 1 || !read->front().is(Kind::Insert)) return {};
-    const auto found = tables_.find(overriding_key(read->front().get_if<Kind::Insert>()->table));
-    if (found == tables_.end() || !found->second.serial) return {};
-    if (found->second.identity)
-      return unexpected(Error::unsupported(
-          "INSERT ..." + std::string(clause) +
-              " into a table with a serial and an identity column (the target numbers both as identities)",
-          dialect_name(target_)));
-    statement = std::move(read->front());
-    return {};
-  }
+  const std::optional<OverridingClause> clause = overriding_clause(upper);
+  if (!clause) return {};
+  auto read = parse_in(source_, text.substr(0, clause->at) + " " + text.substr(clause->at + clause->size));
+  if (!read || read->size() != 1 || !read->front().is(Kind::Insert)) return {};
+  const auto found = tables_.find(overriding_key(read->front().get_if<Kind::Insert>()->table));
+  if (found == tables_.end() || !found->second.serial) return {};
+  if (found->second.identity)
+    return unexpected(Error::unsupported(
+        std::string(clause->user ? "INSERT ... OVERRIDING USER VALUE" : "INSERT ... OVERRIDING SYSTEM VALUE") +
+            " into a table with a serial and an identity column (the target numbers both as identities)",
+        dialect_name(target_)));
+  statement = std::move(read->front());
   return {};
 }
 
@@ -1196,10 +1230,12 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
   if (const Command* command = statement.get_if<Kind::Command>(); command && !engine.insert_overriding) {
     const std::string text(std::string_view(command->this_));
     const std::string upper = quorlane::base::ascii_upper(text);
-    if (upper.starts_with("INSERT") && upper.find(" OVERRIDING USER VALUE") != std::string::npos)
+    const std::optional<OverridingClause> clause =
+        upper.starts_with("INSERT") ? overriding_clause(upper) : std::nullopt;
+    if (clause && clause->user)
       return unexpected(Error::unsupported("INSERT ... OVERRIDING USER VALUE", dialect_name(target)));
-    if (const std::size_t at = upper.find(" OVERRIDING SYSTEM VALUE"); upper.starts_with("INSERT") && at != std::string::npos) {
-      auto read = parse_in(source, text.substr(0, at) + text.substr(at + std::string_view(" OVERRIDING SYSTEM VALUE").size()));
+    if (clause) {
+      auto read = parse_in(source, text.substr(0, clause->at) + " " + text.substr(clause->at + clause->size));
       if (!read) return unexpected(std::move(read).error());
       if (read->size() != 1 || !read->front().is(Kind::Insert))
         return unexpected(Error::unsupported("INSERT ... OVERRIDING SYSTEM VALUE", dialect_name(target)));
