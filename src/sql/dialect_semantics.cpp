@@ -512,6 +512,8 @@ S build(DialectType d) {
   // SQL Server's IDENTITY, as documented (no engine here runs it): an explicit value, DEFAULT and NULL
   // included, needs IDENTITY_INSERT.
   apply<bool>(s, d, {{&S::numbering_left_out, true, {D::TSQL, D::Fabric}}});
+  // Redshift's IDENTITY(seed, step), as documented (no engine here runs it), takes no value either.
+  apply<bool>(s, d, {{&S::numbering_refuses_given, true, {D::TSQL, D::Fabric, D::Redshift}}});
   apply<bool>(s, d, {{&S::truncate_restarts_numbering, true, {D::MySQL, D::TiDB, D::SingleStore, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::truncate_identity_clause, true, {D::PostgreSQL}}});
   apply<bool>(s, d, {{&S::truncate_statement, false, {D::SQLite}}});
@@ -529,6 +531,13 @@ S build(DialectType d) {
                       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::default_constraints, true, {D::TSQL, D::Fabric}}});
   apply<bool>(s, d, {{&S::session_options, true, {D::TSQL, D::Fabric}}});
+  apply<bool>(s, d, {{&S::storage_engines, true, {D::MySQL}}});
+  apply<bool>(s, d, {{&S::client_variables, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}}});
+  apply<bool>(s, d, {{&S::dbcc_statements, true, {D::TSQL, D::Fabric}}});
+  // PostgreSQL 15's (the engine runs); MariaDB, SQLite and DuckDB refuse the words.
+  apply<bool>(s, d, {{&S::nulls_not_distinct_keys, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::keys_of_indexes, true, {D::PostgreSQL}}});
+  apply<bool>(s, d, {{&S::insert_overriding, true, {D::PostgreSQL}}});
   // SQLite's ALTER TABLE renames and adds or drops columns only; DuckDB's adds no constraint but a
   // primary key.
   apply<bool>(s, d, {{&S::alter_adds_constraints, false, {D::SQLite, D::DuckDB}}});

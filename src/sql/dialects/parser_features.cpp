@@ -153,6 +153,7 @@ const std::vector<Row>& rows() {
       {&F::optimize_statements_as_text,
        true,
        {kWithoutDialect, D::MySQL, D::Spark, D::ClickHouse, D::Databricks, D::Doris, D::StarRocks, D::SingleStore}},
+      {&F::dbcc_statements_as_text, true, {D::TSQL, D::Fabric}},
       {&F::undrop_statements, true, {D::ClickHouse, D::Snowflake}},
       {&F::drop_temporary_objects, true, {D::ClickHouse}},
       {&F::drop_access_objects_as_text, true, {D::ClickHouse}},
@@ -253,6 +254,8 @@ const std::vector<Row>& rows() {
       {&F::key_prefix_lengths, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::column_unique_key_words, true, {D::MySQL, D::TiDB, D::SingleStore}},
       {&F::constraint_checking_actions, true, {D::TSQL, D::Fabric}},
+      {&F::alter_table_options, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::insert_overriding, true, {D::PostgreSQL}},
       {&F::view_engine_forms, true, {D::ClickHouse}},
       // routines
       {&F::typed_bare_return_names, true, {D::MySQL}},

@@ -135,7 +135,10 @@ GenStatus Generator::visit_SetStatement(const SetStatement& s) {
   kw("SET");
   bool first = true;
   for (const SetItem& item : s.items) {
-    if (!first) output += ',';
+    // SET NAMES c COLLATE k is one item the reader keeps as two; no comma stands between them.
+    const Identifier* named = item.name.get_if<Kind::Identifier>();
+    const bool collation_of_names = !first && named && named->name == "COLLATE";
+    if (!first && !collation_of_names) output += ',';
     first = false;
     sp();
     const bool variable = item.kind && *item.kind == "VARIABLE";

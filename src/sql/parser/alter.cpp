@@ -163,6 +163,11 @@ Result<void> Parser::parse_alter_table_actions(AlterTable& a) {
     if (continuation) {
       if (at_end()) more_columns = true;
       else if (is_action_word(*this)) more_columns = false;
+      // ADD COLUMN c INT, AUTO_INCREMENT = 10: a table option ends the added columns.
+      else if (features_.alter_table_options && (check_plain_mysql_option() || check(TokenType::Default) ||
+                                                 check_name_word("CHARSET") ||
+                                                 (check_name_word("CHARACTER") && check_next(TokenType::Set))))
+        more_columns = false;
       else if (match(TokenType::Column)) more_columns = true;
       else more_columns = true;
     }

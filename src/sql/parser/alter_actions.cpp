@@ -137,7 +137,9 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
     case TokenType::Unique:
       // UNIQUE (columns) is the constraint every dialect writes; a name or INDEX / KEY after it makes
       // it MySQL's unique index.
-      if (check_next(TokenType::LParen)) return parse_alter_table_constraint();
+      if (check_next(TokenType::LParen) || (check_next(TokenType::Using) && check_at(2, TokenType::Index)) ||
+          check_word_at(1, "NULLS"))
+        return parse_alter_table_constraint();
       skip();
       return parse_alter_table_add_index(std::string("UNIQUE"));
     case TokenType::Index:
@@ -148,6 +150,14 @@ Result<AlterTableAction> Parser::parse_alter_table_add() {
 
 // A table constraint as an action, named after CONSTRAINT or not.
 Result<AlterTableAction> Parser::parse_alter_table_constraint() {
+  // UNIQUE USING INDEX i and PRIMARY KEY USING INDEX i make a key of an index made before: its
+  // columns are not written here, so the action is kept as text.
+  const auto of_index = [this](std::size_t at) {
+    if (check_word_at(at, "PRIMARY") && check_word_at(at + 1, "KEY")) ++at;
+    else if (!check_at(at, TokenType::Unique) && !check_at(at, TokenType::PrimaryKey)) return false;
+    return check_at(at + 1, TokenType::Using) && check_at(at + 2, TokenType::Index);
+  };
+  if (of_index(0) || (check(TokenType::Constraint) && of_index(2))) return capture_alter_action("ADD", TokenType::Add, false);
   std::optional<Identifier> name;
   if (match(TokenType::Constraint)) QL_TRY_ASSIGN(name, parse_name_token());
   QL_TRY(constraint, parse_table_constraint_body(std::move(name)));
@@ -598,6 +608,8 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
     return parse_alter_table_unset();
   }
   if (check_word("CLUSTER")) return parse_alter_table_cluster_by();
+  if (features_.alter_table_options)
+    if (std::optional<std::string> option = parse_alter_table_option()) return raw_action(std::move(*option));
   if (match(TokenType::AutoIncrement)) {
     QL_TRY_VOID(expect(TokenType::Eq));
     const std::size_t from = position();
@@ -634,6 +646,34 @@ Result<AlterTableAction> Parser::parse_alter_table_word() {
         return capture_alter_action(std::move(head), TokenType::Var, rule);
       }
   return fail<Msg::expected_alter_table_action>(token_type_name(peek().token_type));
+}
+
+// A table option among ALTER TABLE's actions, as CREATE TABLE writes it after its columns: ENGINE = e,
+// AUTO_INCREMENT [=] n, [DEFAULT] CHARACTER SET [=] c, COMMENT [=] 'text' ... The "=" may be left out.
+// Kept as NAME=value; nothing is read where no option starts here.
+std::optional<std::string> Parser::parse_alter_table_option() {
+  Backtrack mark(*this);
+  std::string name;
+  if (check_plain_mysql_option()) {
+    name = upper(take_text());
+  } else if (match(TokenType::Comment)) {
+    name = "COMMENT";
+  } else {
+    const bool default_word = match(TokenType::Default);
+    if (check_name_word("CHARSET")) skip();
+    else if (check_name_word("CHARACTER") && check_next(TokenType::Set)) skip(2);
+    else if (default_word && check(TokenType::Collate)) skip();
+    else return std::nullopt;
+    const bool collate = previous().token_type == TokenType::Collate;
+    name = std::string(default_word ? "DEFAULT " : "") + (collate ? "COLLATE" : "CHARACTER SET");
+  }
+  (void)match(TokenType::Eq);
+  std::string value;
+  if (check(TokenType::String)) value = take_written_token();
+  else if (check(TokenType::Number) || check_name_like() || can_be_alias()) value = take_text();
+  else return std::nullopt;
+  mark.commit();
+  return name + "=" + value;
 }
 
 // CLUSTER BY (item [ASC | DESC] [NULLS FIRST | LAST], ...)

@@ -269,6 +269,8 @@ void Parser::parse_column_unique(ColumnDef& c) {
   if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
     skip(3);
     c.unique_nulls_not_distinct = true;
+  } else if (check_word("NULLS") && check_word_at(1, "DISTINCT")) {
+    skip(2);  // what every unique key does
   }
   ddl::add(c, CK::Unique);
 }

@@ -289,6 +289,8 @@ Result<TableConstraint> Parser::parse_unique_table_constraint(std::optional<Iden
   if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
     skip(3);
     nulls_not_distinct = true;
+  } else if (check_word("NULLS") && check_word_at(1, "DISTINCT")) {
+    skip(2);  // what every unique key does
   }
   // A key's own name stands beside its CONSTRAINT name too, and is the one the key takes.
   std::optional<Identifier> index_name;
@@ -739,6 +741,8 @@ Result<Expression> Parser::parse_unique_constraint() {
   if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
     skip(3);
     u.nulls = ddl::boolean(true);
+  } else if (check_word("NULLS") && check_word_at(1, "DISTINCT")) {
+    skip(2);
   }
   QL_TRY(name, try_parse_identifier());
   // The element list may hold further UNIQUE constraints, so it counts against the nesting limit.

@@ -38,6 +38,7 @@ TableRef copy_of(const TableRef& r) {
 // ------------------------------------------------------------------ INSERT
 
 Result<Expression> Parser::parse_insert() {
+  const std::size_t head = position_;
   QL_TRY(insert_token, expect(TokenType::Insert));
   Insert ins;
   ins.leading_comments = comments_of(insert_token.leading_comments);
@@ -64,6 +65,16 @@ Result<Expression> Parser::parse_insert() {
     if (!check_word_at(1, "NAME")) return fail<Msg::unexpected_token>(token_type_name(TokenType::By));
     skip(2);
     ins.by_name = true;
+  }
+  // OVERRIDING SYSTEM VALUE keeps the values given for an identity, USER VALUE numbers the rows
+  // anyway: the statement is kept as written, for the engines that have the words.
+  if (features_.insert_overriding && check_word("OVERRIDING")) {
+    if (!(check_word_at(1, "SYSTEM") || check_word_at(1, "USER")) || !check_word_at(2, "VALUE"))
+      return fail<Msg::unexpected_token>(token_type_name(peek().token_type));
+    while (!at_end() && !check(TokenType::Semicolon)) skip();
+    Command c;
+    c.this_ = !sql_.empty() ? source_slice(head, position_ - 1) : join_tokens(head, position_);
+    return Expression::make<Kind::Command>(std::move(c));
   }
   QL_TRY(command, parse_insert_source(ins));
   if (command) return std::move(*command);
@@ -180,7 +191,7 @@ Result<void> Parser::parse_insert_target(Insert& ins) {
     }
   }
   ins.table.trailing_comments = previous_trailing_comments();
-  if (identifier_like(peek_at(0))) {
+  if (identifier_like(peek_at(0)) && !(features_.insert_overriding && check_word("OVERRIDING"))) {
     QL_TRY(alias, expect_identifier());
     ins.alias = ident(std::move(alias));
   } else if (match(TokenType::As)) {

@@ -11,8 +11,9 @@ namespace vernatic {
 using namespace parser_detail;
 
 // CREATE [UNIQUE] [CLUSTERED ...] INDEX [CONCURRENTLY] [IF NOT EXISTS] name ON t [USING m] (items)
-//   [INCLUDE (c, ...)] [WITH (k = v, ...)] [WHERE p] [ON filegroup]
+//   [INCLUDE (c, ...)] [NULLS [NOT] DISTINCT] [WITH (k = v, ...)] [WHERE p] [ON filegroup]
 Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::string> clustered) {
+  const std::size_t head = position_;
   QL_TRY_VOID(expect(TokenType::Index));
   CreateIndex ix;
   ix.unique = unique;
@@ -40,6 +41,19 @@ Result<Expression> Parser::parse_create_index(bool unique, std::optional<std::st
     } while (match(TokenType::Comma));
     QL_TRY_VOID(expect(TokenType::RParen));
   }
+  // NULLS NOT DISTINCT: a key that takes one NULL, not any number of them. The index is kept as
+  // written, for the engines that have such keys; NULLS DISTINCT says what every key does, and an
+  // index that is no key takes any rows either way.
+  if (!ix.unique && check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) skip(3);
+  if (check_word("NULLS") && check_word_at(1, "NOT") && check_word_at(2, "DISTINCT")) {
+    const bool clustered_word = ix.clustered.has_value();
+    while (!at_end() && !check(TokenType::Semicolon)) skip();
+    Raw r;
+    r.sql = std::string(ix.unique ? "CREATE UNIQUE " : "CREATE ") + (clustered_word ? *ix.clustered + " " : "") +
+            (!sql_.empty() ? source_slice(head, position_ - 1) : join_tokens(head, position_));
+    return Expression::make<Kind::Raw>(std::move(r));
+  }
+  if (check_word("NULLS") && check_word_at(1, "DISTINCT")) skip(2);
   if (check(TokenType::With) && check_next(TokenType::LParen)) {
     skip();
     QL_TRY_ASSIGN(ix.with_options, parse_with_properties());

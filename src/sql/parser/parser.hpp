@@ -1598,6 +1598,7 @@ class Parser {
   Result<AlterTableAction> parse_alter_table_rename_name();
   Result<Identifier> parse_renamed_column();
   Result<AlterTableAction> parse_alter_table_word();
+  std::optional<std::string> parse_alter_table_option();
   Result<std::string> parse_dotted_option_name();
   Result<AlterTableAction> parse_alter_table_set();
   Result<AlterTableAction> parse_set_properties(bool properties_form);

@@ -144,8 +144,15 @@ Result<std::optional<Expression>> Parser::parse_set_leading_form() {
     return parse_primary();
   };
   std::vector<SetItem> items;
-  if (match_identifier_word("CHARACTER")) {
-    QL_TRY_VOID(expect(TokenType::Set));
+  // SET CHARSET value is the same statement, written with the short word and no `=`.
+  const bool short_word = check_identifier_word("CHARSET") &&
+                          (check_next(TokenType::String) || check_next(TokenType::Default) ||
+                           ((check_next(TokenType::Identifier) || check_next(TokenType::Var) ||
+                            check_next(TokenType::QuotedIdentifier)) &&
+                           !check_next_word("TO")));
+  if (short_word || match_identifier_word("CHARACTER")) {
+    if (short_word) skip();
+    else QL_TRY_VOID(expect(TokenType::Set));
     QL_TRY(value, value_or_default());
     items.push_back(set_item("CHARACTER SET", std::move(value)));
   } else if (match_identifier_word("NAMES")) {

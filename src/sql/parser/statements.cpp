@@ -172,6 +172,7 @@ Result<Expression> Parser::dispatch_by_word() {
     return after_word([this, attach] { return parse_attach_detach(attach); });
   }
   if (features_.undrop_statements && is({"UNDROP"})) return parse_undrop();
+  if (features_.dbcc_statements_as_text && is({"DBCC"})) return keyword_command();
   if (is({"RESTORE", "VACUUM", "LIST", "LS", "RESET"})) return after_word([this] { return parse_rest_as_command(); });
   if (is({"INSTALL"})) return after_word([this] { return parse_install(false); });
   if (is({"FORCE"})) return after_word([this] { return parse_force(); });

@@ -423,9 +423,13 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   rewound_ = to.numbering_rewound_by_table_option;
   zero_differs_ = from.numbering_takes_zero != to.numbering_takes_zero;
   source_numbers_zero_ = from.numbering_takes_zero;
+  source_takes_zero_ = from.numbering_takes_zero;
+  target_takes_zero_ = to.numbering_takes_zero;
   target_numbers_null_ = to.numbering_takes_null;
   target_follows_ = to.numbering_follows_given_values;
   null_differs_ = from.numbering_takes_null && !to.numbering_takes_null;
+  null_numbered_ = !from.numbering_takes_null && to.numbering_takes_null;
+  target_follows_mode_ = from.client_variables && to.client_variables;
   source_restarts_ = from.truncate_restarts_numbering;
   update_differs_ = from.update_leaves_numbering && !to.update_leaves_numbering;
   target_restarts_ = to.truncate_restarts_numbering;
@@ -440,6 +444,7 @@ GivenNumbers::GivenNumbers(DialectType source, DialectType target) : target_(tar
   source_follows_ = from.numbering_follows_given_values;
   left_out_ = to.numbering_left_out && !from.numbering_left_out;
   source_left_out_ = from.numbering_left_out && !to.numbering_left_out;
+  given_refused_ = to.numbering_refuses_given && !from.numbering_refuses_given;
   negative_differs_ = from.negative_id_moves_count != to.negative_id_moves_count;
   source_numbers_null_ = from.numbering_takes_null;
 }
@@ -644,6 +649,25 @@ Result<std::optional<std::string>> GivenNumbers::truncate(Expression& statement)
       dialect_name(target_)));
 }
 
+void GivenNumbers::follow_mode(const Expression& statement) {
+  const auto* set = statement.get_if<Kind::SetStatement>();
+  if (!set || !source_takes_zero_) return;
+  for (const SetItem& item : set->items) {
+    const auto* name = item.name.get_if<Kind::Identifier>();
+    const auto* column = item.name.get_if<Kind::Column>();
+    const std::string_view word = name ? std::string_view(name->name)
+                                  : column && !column->table() ? std::string_view(column->name.name)
+                                                               : std::string_view();
+    if (!normalise::iequals(word, "SQL_MODE")) continue;
+    const CompactText* mode = normalise::string_text(item.value);
+    const bool keeps_zero = mode && quorlane::base::ascii_upper(std::string_view(*mode)).find("NO_AUTO_VALUE_ON_ZERO") !=
+                                        std::string::npos;
+    source_numbers_zero_ = !keeps_zero;
+    if (target_follows_mode_) target_takes_zero_ = !keeps_zero && dialect_semantics(target_).numbering_takes_zero;
+    zero_differs_ = source_numbers_zero_ != target_takes_zero_;
+  }
+}
+
 std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const Numbered& numbered) const {
   if (insert.default_values) return std::nullopt;
   if (insert.columns.empty()) return numbered.position;
@@ -656,7 +680,7 @@ std::optional<std::size_t> GivenNumbers::position_of(const Insert& insert, const
 
 Result<void> GivenNumbers::number_zeros(Expression& statement) {
   const bool zero = zero_differs_ && source_numbers_zero_;
-  if (!zero && !null_differs_) return {};
+  if (!zero && !null_differs_ && !null_numbered_) return {};
   Insert* insert = statement.get_if<Kind::Insert>();
   if (!insert) return {};
   const auto found = tables_.find(table_key(insert->table));
@@ -664,6 +688,51 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
   const Numbered& numbered = found->second;
   const std::optional<std::size_t> at = position_of(*insert, numbered);
   if (!at) return {};
+  if (null_numbered_) {
+    // A NULL the source stores or refuses would be a new numbered row in the target.
+    const auto null_given = [](const Expression& id) {
+      const Expression* e = &id;
+      while (true) {
+        if (const Alias* a = e->get_if<Kind::Alias>()) e = &a->this_;
+        else if (const Cast* c = e->get_if<Kind::Cast>()) e = &c->this_;
+        else if (const Paren* p = e->get_if<Kind::Paren>()) e = &p->this_;
+        else break;
+      }
+      return e->is(Kind::Null);
+    };
+    bool given = std::ranges::any_of(insert->values, [&](const std::vector<Expression>& row) {
+      return *at < row.size() && null_given(row[*at]);
+    });
+    if (const Select* select = insert->query ? insert->query->get_if<Kind::Select>() : nullptr;
+        select && *at < select->expressions.size())
+      given = given || null_given(select->expressions[*at]);
+    if (given)
+      return unexpected(Error::unsupported("INSERT of NULL into the numbered column " + numbered.column +
+                                               ", which the source does not number and the target numbers as a new row",
+                                           dialect_name(target_)));
+    // An id only the run tells may be NULL as well (a column, a call, NULL in arithmetic): the source
+    // refuses that row, the target numbers it.
+    const auto unknown = [&](std::string_view why) -> Result<void> {
+      return unexpected(Error::unsupported(
+          "INSERT of ids known only when it runs (" + std::string(why) + ") into the numbered column " +
+              numbered.column + ", which the source refuses where one is NULL and the target numbers as a new row",
+          dialect_name(target_)));
+    };
+    const auto may_be_null = [](const Expression& id) {
+      const Expression& value = id.is(Kind::Alias) ? id.get_if<Kind::Alias>()->this_ : id;
+      return !numbers_itself(value) && stored_as(value) == Stored::unknown;
+    };
+    for (const std::vector<Expression>& row : insert->values)
+      if (*at < row.size() && may_be_null(row[*at])) return unknown("a value of a VALUES row");
+    if (insert->source) return unknown("another table's rows");
+    if (insert->query) {
+      const Select* select = insert->query->get_if<Kind::Select>();
+      if (!select) return unknown("a combined query");
+      if (*at >= select->expressions.size() || select->expressions[*at].is(Kind::Star)) return unknown("a query's star");
+      if (may_be_null(select->expressions[*at])) return unknown("a query's value");
+    }
+  }
+  if (!zero && !null_differs_) return {};
   // A 0 the target would store is a row other than the source's; a NULL it would refuse is no
   // silent difference, so the text is left as it is where a NULL alone can differ.
   // A target that can neither follow given ids nor move its count past them (DuckDB) cannot number
@@ -735,6 +804,12 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
     Expression& id = row[*at];
     const bool unknown = !numbers_itself(id) && stored_as(id) == Stored::unknown;
     if (by_sequence && given_before && (unknown || id.is(Kind::Null))) {
+      // The source numbers a NULL from past the ids given before it, the sequence from its own count.
+      if (id.is(Kind::Null) && null_differs_ && !zero && !unnumbered)
+        return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column +
+                                                 " with NULL in a row after one given its id (the source numbers "
+                                                 "on past the ids given, the target's sequence from its own count)",
+                                             dialect_name(target_)));
       if (auto kept = refused("a row numbered after one given its id"); !kept) return kept;
       given_before = true;
       continue;
@@ -762,9 +837,9 @@ Result<void> GivenNumbers::number_zeros(Expression& statement) {
 }
 
 Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
-  if (!left_out_) return {};
+  if (!left_out_ && !given_refused_) return {};
   Insert* insert = statement.get_if<Kind::Insert>();
-  if (!insert || insert->default_values || insert->values.empty()) return {};
+  if (!insert || insert->default_values) return {};
   const auto found = tables_.find(table_key(insert->table));
   if (found == tables_.end()) return {};
   const Numbered& numbered = found->second;
@@ -774,10 +849,24 @@ Result<void> GivenNumbers::leave_out_numbered(Expression& statement) const {
     const Var* v = id.get_if<Kind::Var>();
     return (v && normalise::iequals(std::string_view(v->this_), "DEFAULT")) || (id.is(Kind::Null) && source_numbers_null_);
   };
+  // The source stores an id given; the target's identity refuses it without a session switch the
+  // text does not make. Rows numbered beside it are refused below for their own reason.
+  const auto given = [&]() -> Result<void> {
+    if (given_refused_ && (insert->query || insert->source ||
+                           std::ranges::any_of(insert->values, [&](const std::vector<Expression>& row) {
+                             return *at < row.size() && !numbers(row[*at]);
+                           })))
+      return unexpected(Error::unsupported("INSERT giving the numbered column " + numbered.column +
+                                               " its value (the target's identity takes no value given it without a "
+                                               "switch of the session)",
+                                           dialect_name(target_)));
+    return {};
+  };
+  if (!left_out_ || insert->values.empty()) return given();
   std::size_t numbered_rows = 0;
   for (const std::vector<Expression>& row : insert->values)
     if (*at < row.size() && numbers(row[*at])) ++numbered_rows;
-  if (numbered_rows == 0) return {};
+  if (numbered_rows == 0) return given();
   const auto refused = [&](std::string_view why) -> Result<void> {
     return unexpected(Error::unsupported("INSERT numbering the column " + numbered.column + " " + std::string(why) +
                                              " (the target numbers a row only where the INSERT leaves the column out)",

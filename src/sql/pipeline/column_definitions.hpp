@@ -126,6 +126,9 @@ class GivenNumbers {
   // later row numbered in a table it numbered rows in is refused where one side's ROLLBACK takes the
   // numbers back and the other's count keeps them.
   Result<void> transaction(const Expression& statement);
+  // A SET of the source's SQL_MODE: with NO_AUTO_VALUE_ON_ZERO the source stores a 0 given its
+  // numbered column as 0 until the mode is set again.
+  void follow_mode(const Expression& statement);
 
  private:
   struct Numbered {
@@ -162,8 +165,14 @@ class GivenNumbers {
   bool zero_differs_ = false;
   bool from_largest_ = false;
   bool source_numbers_zero_ = false;
+  bool source_takes_zero_ = false;
+  bool target_takes_zero_ = false;
   bool target_numbers_null_ = false;
   bool null_differs_ = false;
+  // The source stores or refuses a NULL given its numbered column, where the target numbers it.
+  bool null_numbered_ = false;
+  // The source's SET of its SQL_MODE is kept, so the target's numbering follows it as the source's does.
+  bool target_follows_mode_ = false;
   bool target_follows_ = false;
   bool source_restarts_ = false;
   bool update_differs_ = false;
@@ -173,6 +182,8 @@ class GivenNumbers {
   bool target_truncates_one_ = false;
   bool left_out_ = false;
   bool source_left_out_ = false;
+  // The target's identity refuses a value given it, which the source stores.
+  bool given_refused_ = false;
   bool negative_differs_ = false;
   bool source_numbers_null_ = false;
   std::map<std::string, Numbered> tables_;

@@ -816,6 +816,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   pipeline::MadeUpKeyNames made_up_key_names(s, t);
   pipeline::ColumnDefinitions column_definitions(s, t);
   pipeline::GivenNumbers given_numbers(s, t);
+  pipeline::OverridingClauses overriding_clauses(s, t);
   // The tables the text made and has put no row in yet, which no ALTER TABLE can find a row of.
   std::vector<std::string> rowless_tables;
   const auto folded_table = [](const TableRef& table) {
@@ -942,6 +943,8 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       return a && made_up_key_names.knows(a->name);
     }();
     if (auto named = made_up_key_names.follow(statement); !named) return unexpected(std::move(named).error());
+    if (auto kept = overriding_clauses.follow(statement); !kept) return unexpected(std::move(kept).error());
+    if (auto kept = pipeline::client_encoding_for_target(statement, s, t); !kept) return unexpected(std::move(kept).error());
     if (auto formed = pipeline::index_and_column_forms_for_target(statement, s, t); !formed)
       return unexpected(std::move(formed).error());
     std::vector<std::string> collated_keys;
@@ -1072,6 +1075,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     if (!statements) return unexpected(std::move(statements).error());
     out.reserve(statements->size());
     for (Expression& statement : *statements) {
+      given_numbers.follow_mode(statement);
       auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
       if (!dropped) return unexpected(std::move(dropped).error());
       if (*dropped) continue;
@@ -1090,6 +1094,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       [&](Expression statement) {
         if (failed) return;
         // A client's session option the target follows in every statement says nothing there.
+        given_numbers.follow_mode(statement);
         auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
         if (!dropped) {
           failed = std::move(dropped).error();

@@ -1,6 +1,7 @@
 #include "sql/pipeline/table_indexes.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <iterator>
 #include <optional>
@@ -11,8 +12,11 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/identity_sequences.hpp"
+#include "sql/pipeline/session_settings.hpp"
 #include "base/ascii.hpp"
+#include "sql/pipeline/kit/engine_bridge.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_rewrite.hpp"
@@ -701,9 +705,20 @@ Result<void> duplicate_keys_kept(const Options& options, DialectType target) {
   return {};
 }
 
+// A key that takes one NULL only: elsewhere every NULL is a value of its own, and the rows refused
+// beside a NULL would be kept.
+Result<void> one_null_kept(bool nulls_not_distinct, DialectType target) {
+  if (nulls_not_distinct && !dialect_semantics(target).nulls_not_distinct_keys)
+    return unexpected(Error::unsupported("UNIQUE NULLS NOT DISTINCT", dialect_name(target)));
+  return {};
+}
+
 Result<void> key_duplicates_kept(const TableConstraint& c, DialectType target) {
   if (const auto* pk = c.get_if<TableConstraint::PrimaryKey>()) return duplicate_keys_kept(pk->modifiers.with_options, target);
-  if (const auto* u = c.get_if<TableConstraint::Unique>()) return duplicate_keys_kept(u->modifiers.with_options, target);
+  if (const auto* u = c.get_if<TableConstraint::Unique>()) {
+    if (auto kept = one_null_kept(u->nulls_not_distinct, target); !kept) return kept;
+    return duplicate_keys_kept(u->modifiers.with_options, target);
+  }
   return {};
 }
 
@@ -725,6 +740,7 @@ Result<void> referential_actions_kept(const std::optional<ReferentialAction>& on
 }
 
 Result<void> column_rules_kept(const ColumnDef& col, DialectType target) {
+  if (auto kept = one_null_kept(col.unique_nulls_not_distinct, target); !kept) return kept;
   if (col.on_update && !dialect_semantics(target).column_on_update)
     return unexpected(Error::unsupported("a column's ON UPDATE value", dialect_name(target)));
   for (const ColumnConstraint& k : col.constraints)
@@ -766,6 +782,7 @@ Result<void> index_kind_kept(const Raw& raw, DialectType target) {
     return w;
   };
   if (!normalise::iequals(word(), "CREATE")) return {};
+  const std::string_view statement = text;
   const std::string_view kind = word();
   if (!normalise::iequals(word(), "INDEX")) return {};
   const DialectSemantics& engine = dialect_semantics(target);
@@ -773,7 +790,8 @@ Result<void> index_kind_kept(const Raw& raw, DialectType target) {
     return unexpected(Error::unsupported("FULLTEXT index", dialect_name(target)));
   if (normalise::iequals(kind, "SPATIAL") && !engine.spatial_indexes)
     return unexpected(Error::unsupported("SPATIAL index", dialect_name(target)));
-  return {};
+  // Kept as written where its key takes one NULL only.
+  return one_null_kept(quorlane::base::ascii_upper(statement).find("NULLS NOT DISTINCT") != std::string::npos, target);
 }
 
 // Methods every engine with a method word can stand in for by its one kind of index.
@@ -1120,8 +1138,113 @@ Result<void> skipped_columns_for_target(AlterTable& alter, DialectType source, D
 
 }  // namespace
 
+namespace {
+
+// Where an INSERT's text holds OVERRIDING SYSTEM | USER VALUE, however spaced or broken over lines:
+// the start of its blank before, its length, and whether it is USER VALUE.
+struct OverridingClause {
+  std::size_t at = 0;
+  std::size_t size = 0;
+  bool user = false;
+};
+
+std::optional<OverridingClause> overriding_clause(std::string_view upper) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t from = upper.find("OVERRIDING"); from != std::string_view::npos;
+       from = upper.find("OVERRIDING", from + 1)) {
+    if (from == 0 || !blank(upper[from - 1])) continue;
+    std::size_t at = from;
+    while (at > 0 && blank(upper[at - 1])) --at;
+    std::size_t i = from + std::string_view("OVERRIDING").size();
+    const auto word = [&](std::string_view w) {
+      const std::size_t start = i;
+      while (i < upper.size() && blank(upper[i])) ++i;
+      if (i == start || upper.substr(i, w.size()) != w) return false;
+      i += w.size();
+      return i == upper.size() || !(std::isalnum(static_cast<unsigned char>(upper[i])) || upper[i] == '_');
+    };
+    const std::size_t after = i;
+    bool user = false;
+    if (!word("SYSTEM")) {
+      i = after;
+      if (!word("USER")) continue;
+      user = true;
+    }
+    if (!word("VALUE")) continue;
+    return OverridingClause{at, i - at, user};
+  }
+  return std::nullopt;
+}
+
+std::string overriding_key(const TableRef& t) {
+  std::string key = t.schema ? std::string(std::string_view(t.schema->name)) + "." : std::string();
+  key += std::string_view(t.name.name);
+  return quorlane::base::ascii_lower(key);
+}
+
+}  // namespace
+
+OverridingClauses::OverridingClauses(DialectType source, DialectType target)
+    : source_(source), target_(target), active_(dialect_semantics(target).insert_overriding) {}
+
+Result<void> OverridingClauses::follow(Expression& statement) {
+  if (!active_) return {};
+  if (const CreateTable* made = statement.get_if<Kind::CreateTable>()) {
+    Kinds kinds;
+    for (const ColumnDef& col : made->columns) {
+      if (serial_integer(col.data_type)) kinds.serial = true;
+      else if (auto_numbered(col)) kinds.identity = true;
+    }
+    tables_.insert_or_assign(overriding_key(made->name), kinds);
+    return {};
+  }
+  if (const DropTable* drop = statement.get_if<Kind::DropTable>()) {
+    for (const TableRef& gone : drop->names) tables_.erase(overriding_key(gone));
+    return {};
+  }
+  const Command* command = statement.get_if<Kind::Command>();
+  if (!command) return {};
+  const std::string text(std::string_view(command->this_));
+  const std::string upper = quorlane::base::ascii_upper(text);
+  if (!upper.starts_with("INSERT")) return {};
+  const std::optional<OverridingClause> clause = overriding_clause(upper);
+  if (!clause) return {};
+  auto read = parse_in(source_, text.substr(0, clause->at) + " " + text.substr(clause->at + clause->size));
+  if (!read || read->size() != 1 || !read->front().is(Kind::Insert)) return {};
+  const auto found = tables_.find(overriding_key(read->front().get_if<Kind::Insert>()->table));
+  if (found == tables_.end() || !found->second.serial) return {};
+  if (found->second.identity)
+    return unexpected(Error::unsupported(
+        std::string(clause->user ? "INSERT ... OVERRIDING USER VALUE" : "INSERT ... OVERRIDING SYSTEM VALUE") +
+            " into a table with a serial and an identity column (the target numbers both as identities)",
+        dialect_name(target_)));
+  statement = std::move(read->front());
+  return {};
+}
+
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target) {
   const DialectSemantics& engine = dialect_semantics(target);
+  // Every numbered column of a target without the words takes the values given, as OVERRIDING SYSTEM
+  // VALUE has them taken: the INSERT is read again without them (what the count goes on from after
+  // them is judged as for any other given values). Numbering rows given values has no form there.
+  if (const Command* command = statement.get_if<Kind::Command>(); command && !engine.insert_overriding) {
+    const std::string text(std::string_view(command->this_));
+    const std::string upper = quorlane::base::ascii_upper(text);
+    const std::optional<OverridingClause> clause =
+        upper.starts_with("INSERT") ? overriding_clause(upper) : std::nullopt;
+    if (clause && clause->user)
+      return unexpected(Error::unsupported("INSERT ... OVERRIDING USER VALUE", dialect_name(target)));
+    if (clause) {
+      auto read = parse_in(source, text.substr(0, clause->at) + " " + text.substr(clause->at + clause->size));
+      if (!read) return unexpected(std::move(read).error());
+      if (read->size() != 1 || !read->front().is(Kind::Insert))
+        return unexpected(Error::unsupported("INSERT ... OVERRIDING SYSTEM VALUE", dialect_name(target)));
+      statement = std::move(read->front());
+      return {};
+    }
+  }
+  if (CreateTable* table = statement.get_if<Kind::CreateTable>())
+    if (auto kept = table_engine_for_target(*table, source, target); !kept) return kept;
   if (CreateIndex* ix = statement.get_if<Kind::CreateIndex>(); ix && ix->name.name.empty() && !engine.index_names_made_up) {
     std::optional<std::string> name;
     if (dialect_semantics(source).index_names_made_up) name = made_up_index_name(*ix);
@@ -1135,6 +1258,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
   }
   AlterTable* alter = statement.get_if<Kind::AlterTable>();
   if (!alter) return {};
+  if (auto kept = table_options_for_target(*alter, source, target); !kept) return kept;
   if (!generator_dialect_facts(target).added_column_list &&
       std::ranges::any_of(alter->actions, [](const AlterTableAction& a) { return a.is<AlterTableAction::AddColumns>(); })) {
     std::vector<AlterTableAction> actions;
@@ -1280,6 +1404,10 @@ Result<std::vector<Expression>> table_indexes_for_target(Expression& statement, 
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql).starts_with("AUTO_INCREMENT") && !engine.count_table_option)
       return unexpected(Error::unsupported("ALTER TABLE ... AUTO_INCREMENT = n", dialect_name(target)));
+    if (const auto* raw = a.get_if<AlterTableAction::Raw>(); raw && std::string_view(raw->sql).starts_with("ADD ") &&
+                                                             std::string_view(raw->sql).find(" USING INDEX ") != std::string_view::npos &&
+                                                             !engine.keys_of_indexes)
+      return unexpected(Error::unsupported("a key made USING INDEX", dialect_name(target)));
     if (const auto* raw = a.get_if<AlterTableAction::Raw>();
         raw && std::string_view(raw->sql) == "DROP PRIMARY KEY" && !engine.alter_drops_primary_key)
       return unexpected(Error::unsupported("ALTER TABLE ... DROP PRIMARY KEY", dialect_name(target)));

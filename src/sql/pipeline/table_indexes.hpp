@@ -69,6 +69,27 @@ bool follow_alter(AlteredTable& table, const AlterTable& alter);
 // an index the source's engine would name itself gets that name where the target needs one.
 Result<void> index_and_column_forms_for_target(Expression& statement, DialectType source, DialectType target);
 
+// Where the target keeps INSERT ... OVERRIDING SYSTEM | USER VALUE (`insert_overriding`): the clause
+// applies to identity columns only, and a serial column is written as the target's identity. An
+// INSERT with the clause into a table the text made with a serial column and no identity column is
+// read again without it (the source's clause changes nothing there); one whose table holds both is
+// refused by name, since the clause would then reach the serial column too.
+class OverridingClauses {
+ public:
+  OverridingClauses(DialectType source, DialectType target);
+  Result<void> follow(Expression& statement);
+
+ private:
+  DialectType source_;
+  DialectType target_;
+  bool active_ = false;
+  struct Kinds {
+    bool serial = false;
+    bool identity = false;
+  };
+  std::map<std::string, Kinds> tables_;
+};
+
 // An ALTER TABLE made several statements is refused by name where a later one can be refused: by
 // the rows a table that may hold rows has, or by the table's columns and keys (a name missing or
 // taken, a second primary key), which hold whether it has rows or not. The statements after it

@@ -103,7 +103,7 @@ TEST(CreateTableColumns, OptionLoop) {
       {D::Generic, "CREATE TABLE t (a INT CONSTRAINT c DEFAULT 1 PRIMARY KEY DESC)",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, default: Some(Literal(Number("1"))), primary_key: true, primary_key_order: Some(Desc), constraint_order: [Default, PrimaryKey] }] }))~"},
       {D::Generic, "CREATE TABLE t (a INT UNIQUE NULLS DISTINCT)",
-       "error: Parse error at line 1, column 35: Expected RParen, got Nulls ('NULLS') near [a INT UNIQUE NULLS DISTINCT)]"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { }, unique: true, constraint_order: [Unique] }] }))~"},
       {D::Generic, "CREATE TABLE t (a INT OPTIONS (description = 'x') UNSIGNED)",
        "error: Parse error at line 1, column 59: Expected RParen, got Var ('UNSIGNED') near [= x) UNSIGNED)]"},
       {D::Generic, "CREATE TABLE t (a AS (b + 1) NULL)",
