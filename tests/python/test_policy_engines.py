@@ -3310,7 +3310,11 @@ MADE_BEFORE_OPERATORS = [
       "SELECT x || 2 FROM (SELECT 1 AS x) s",
       "SELECT a || 2 FROM (VALUES (1)) v(a)", "SELECT s.x || 2 FROM (SELECT * FROM (SELECT 1 AS x) t) s",
       "SELECT (u).id || 2 FROM users u WHERE id = 1",
-      "SELECT string_agg(x, ',') FROM (SELECT id || 2 AS x FROM users) s"]),
+      "SELECT string_agg(x, ',') FROM (SELECT id || 2 AS x FROM users) s",
+      # Results and columns of the calls a builtin table gives.
+      "SELECT jsonb_array_length('[1]') || 2", "SELECT regexp_count('aa', 'a') || 2", "SELECT bit_and(1) || 2",
+      "SELECT x || 2 FROM unnest(ARRAY[1, 2]) x", "SELECT t.x || 2 FROM unnest(ARRAY[1]) WITH ORDINALITY t(x, n)",
+      "SELECT g || 2 FROM generate_series(1, 2) g", "SELECT k.n || 2 FROM users u, LATERAL unnest(ARRAY[u.id]) k(n)"]),
     ("CREATE FUNCTION opf(boolean, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = boolean, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (boolean, int); DROP FUNCTION IF EXISTS opf(boolean, int)",
@@ -3330,11 +3334,15 @@ MADE_BEFORE_OPERATORS = [
      "CREATE OPERATOR || (leftarg = timestamptz, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (timestamptz, int); DROP FUNCTION IF EXISTS opf(timestamptz, int)",
      ["SELECT now() || 2", "SELECT current_timestamp || 2", "SELECT (now() + interval '1 day') || 2",
-      "SELECT to_timestamp(0) || 2"]),
+      "SELECT to_timestamp(0) || 2",
+      "SELECT g || 2 FROM generate_series(now(), now(), interval '1 day') g",
+      "SELECT generate_series(current_date, current_date, interval '1 day') || 2"]),
     ("CREATE FUNCTION opf(jsonb, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = jsonb, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (jsonb, int); DROP FUNCTION IF EXISTS opf(jsonb, int)",
-     ["SELECT '{}'::jsonb -> 'a' || 2", "SELECT to_jsonb(1) || 2", "SELECT '[1]'::jsonb || '[2]'::jsonb || 2"]),
+     ["SELECT '{}'::jsonb -> 'a' || 2", "SELECT to_jsonb(1) || 2", "SELECT '[1]'::jsonb || '[2]'::jsonb || 2",
+      "SELECT e || 2 FROM jsonb_array_elements('[1]') e", "SELECT e.value || 2 FROM jsonb_array_elements('[1]') e",
+      "SELECT kv.value || 2 FROM jsonb_each('{\"a\": 1}') kv"]),
     ("CREATE FUNCTION opf(interval, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = interval, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (interval, int); DROP FUNCTION IF EXISTS opf(interval, int)",
@@ -3472,7 +3480,31 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT amount - lag(amount) OVER (ORDER BY id) FROM orders",
                     "SELECT * FROM users WHERE id IN (SELECT unnest(ARRAY[1, 2]))",
                     "SELECT id FROM users WHERE (id, email) IN (SELECT 1, 'a@x')",
-                    "SELECT int4range(1, 5) - int4range(3, 6)", "SELECT point(1, 2) + point(1, 1)"]
+                    "SELECT int4range(1, 5) - int4range(3, 6)", "SELECT point(1, 2) + point(1, 1)",
+                    # Results of the json, regexp and bit families, and the columns of calls in FROM typed from
+                    # their arguments (a series of days runs as moments: cast back to days, compared with now()).
+                    "SELECT jsonb_array_length('[1,2]') + 1", "SELECT json_array_length('[1]') > 0",
+                    "SELECT jsonb_array_length(jsonb_build_array(1)) * 2", "SELECT regexp_count('aa', 'a') + 1",
+                    "SELECT bit_and(id) + 1 FROM users", "SELECT bit_or(id) > 0 FROM users",
+                    "SELECT jsonb_path_exists('[1]', '$[0]') OR false", "SELECT (ARRAY['a'])[1] LIKE 'x%'",
+                    "SELECT unnest(ARRAY['a']) LIKE 'x%'", "SELECT x FROM unnest(ARRAY[1, 2]) x WHERE x > 1",
+                    "SELECT u.x + 1 FROM unnest(ARRAY[1, 2]) AS u(x)", "SELECT max(x) + 1 FROM unnest(ARRAY[1, 2]) x",
+                    "SELECT x FROM unnest(ARRAY[1]) WITH ORDINALITY AS t(x, n) WHERE n > 0",
+                    "SELECT t FROM unnest(ARRAY['a']) t WHERE t LIKE 'a%'",
+                    "SELECT u.id, t.n + 1 FROM users u, unnest(ARRAY[u.email]) WITH ORDINALITY AS t(e, n)",
+                    "SELECT u.id FROM users u CROSS JOIN LATERAL unnest(ARRAY[u.id]) AS t WHERE t > 0",
+                    "SELECT e.value::int + 1 FROM jsonb_array_elements('[1, 2]') e",
+                    "SELECT e::int + 1 FROM jsonb_array_elements_text('[1, 2]') e",
+                    "SELECT k FROM jsonb_object_keys('{\"ab\": 1}') k WHERE k LIKE 'a%'",
+                    "SELECT kv.key || '=' || kv.value FROM jsonb_each_text('{\"a\": 1}') kv",
+                    "SELECT kv.value -> 'b' FROM jsonb_each('{\"a\": {\"b\": 1}}') kv",
+                    "SELECT s FROM string_to_table('a,b', ',') s WHERE s LIKE 'a%'",
+                    "SELECT generate_series(date '2024-01-01', date '2024-01-05', interval '1 day')::date",
+                    "SELECT g::date FROM generate_series('2024-01-01'::date, '2024-01-05'::date, '1 day'::interval) g",
+                    "SELECT day::date FROM generate_series(current_date - 6, current_date, interval '1 day') AS day",
+                    "SELECT g + interval '1 hour' FROM generate_series(timestamp '2024-01-01', timestamp '2024-01-02', "
+                    "interval '12 hours') g",
+                    "SELECT g > now() FROM generate_series(now(), now() + interval '1 day', interval '12 hours') g"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
@@ -3696,6 +3728,7 @@ MADE_BEFORE_VIEW_SHADOWED = [
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nINSERT INTO v29 VALUES (1)", "SELECT a FROM v29"),
     (("postgres", "duckdb"), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
     (("postgres",), "SELECT 1 AS a INTO TEMP v29", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE v29 (a int, \"A\" int)", "SELECT * FROM v29"),
 ]
 TEMPORARY_DROPPED = {"postgres": "DROP {k} IF EXISTS pg_temp.v29", "mysql": "DROP TEMPORARY TABLE IF EXISTS v29",
                      "duckdb": "DROP {k} IF EXISTS temp.v29"}
@@ -3746,6 +3779,9 @@ MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
     (("duckdb",), "CREATE TEMP TABLE sales.v29 (a int)", "SELECT * FROM v29"),
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int, a int)", "SELECT * FROM v29"),
     (("postgres",), "CREATE TEMPORARY TABLE v29 (a int, A text)", "SELECT * FROM v29"),
+    (("postgres",), "CREATE TEMPORARY TABLE v29 (a int, \"a\" text)", "SELECT * FROM v29"),
+    (("duckdb",), "CREATE TEMPORARY TABLE v29 (a int, \"A\" text)", "SELECT * FROM v29"),
+    (("mysql",), "CREATE TEMPORARY TABLE v29 (a int, `A` text)", "SELECT * FROM v29"),
     pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 (a nosuchtype)", "SELECT * FROM v29",
                  marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-type"),
     pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29",

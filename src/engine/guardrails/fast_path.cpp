@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode.hpp"
+#include "engine/common/sql_dialect.hpp"
 #include "engine/common/word_lists.hpp"
 #include "engine/gsp/dialect.hpp"
 #include "engine/gsp/printer.hpp"
@@ -148,7 +149,8 @@ class MadeRelations final : public gsp::Visitor {
  public:
   explicit MadeRelations(SqlDialect dialect)
       : temporary_views_(listed(kTemporaryViews, dialect)),
-        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)) {
+        temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)),
+        fold_(vernatic::name_fold(to_dialect_type(dialect))) {
     for (const auto& t : kTemporarySchemas)
       if (t.dialect == dialect) temporary_schemas_.push_back(t.schema);
   }
@@ -237,10 +239,16 @@ class MadeRelations final : public gsp::Visitor {
       return Placed::Bare;
     return temporary_schemas_.empty() ? Placed::QualifiedOnly : Placed::Fails;
   }
-  static bool repeats_a_column(const gsp::CreateTable& c) {
+  // Column names as the engine compares them: a quoted one keeps its case where only bare ones
+  // are folded; anywhere else letter case is not trusted to tell two apart.
+  bool repeats_a_column(const gsp::CreateTable& c) const {
+    const bool quotes_keep_case = fold_ == vernatic::NameFold::Lower || fold_ == vernatic::NameFold::Upper;
     std::vector<std::string> seen;
     for (const auto& col : c.columns) {
-      std::string name = base::ascii_lower(col.name.value);
+      std::string name = quotes_keep_case && col.name.quote ? "\"" + col.name.value
+                         : fold_ == vernatic::NameFold::Upper ? base::ascii_upper(col.name.value)
+                                                              : base::ascii_lower(col.name.value);
+      if (quotes_keep_case && !col.name.quote) name = "\"" + name;
       if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
       seen.push_back(std::move(name));
     }
@@ -300,6 +308,7 @@ class MadeRelations final : public gsp::Visitor {
     }
   }
   bool temporary_views_, temporary_tables_;
+  vernatic::NameFold fold_;
   std::vector<std::string_view> temporary_schemas_;
   bool in_transaction_ = false;
   std::vector<Made> made_;
@@ -485,7 +494,7 @@ constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
-enum class ResultOf : std::uint8_t { Fixed, Arguments, ArrayOfArguments, FirstArgument, ElementOfArgument };
+enum class ResultOf : std::uint8_t { Fixed, Arguments, ArrayOfArguments, FirstArgument, ElementOfArgument, Series };
 struct CallResult {
   SqlDialect dialect;
   Family family;  // Fixed only
@@ -498,6 +507,29 @@ constexpr CallResult kCallResults[] = {
 #define QL_CALL_RESULT_ARRAY_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, ResultOf::ArrayOfArguments, names},
 #define QL_CALL_RESULT_OF_FIRST_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::FirstArgument, names},
 #define QL_CALL_RESULT_ELEMENT_OF_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::ElementOfArgument, names},
+#define QL_CALL_RESULT_SERIES(d, names) {SqlDialect::d, 0, ResultOf::Series, names},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+struct CallColumns {
+  SqlDialect dialect;
+  std::string_view names;
+  std::string_view first;
+  Family first_family;
+  std::string_view second;
+  Family second_family;
+};
+constexpr CallColumns kCallColumns[] = {
+#define QL_CALL_COLUMNS(d, names, first, first_family, second, second_family) \
+  {SqlDialect::d, names, first, first_family, second, second_family},
+#include "engine/guardrails/operators_no_builtin_takes.def"
+};
+struct CallResultName {
+  SqlDialect dialect;
+  std::string_view names;
+  std::string_view result;
+};
+constexpr CallResultName kCallResultNames[] = {
+#define QL_CALL_RESULT_NAME(d, names, result) {SqlDialect::d, names, result},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
 struct OperatorResult {
@@ -593,6 +625,8 @@ class OperandTypes {
     // A relation the schema does not describe: its columns' types are the schema's to give, and
     // none is judged (a relation made before the text is judged as such).
     bool undescribed = false;
+    // A call's one column answers its relation's name and the call's own name of its result.
+    std::string_view result_name;
   };
   struct Block {
     std::vector<Relation> relations;
@@ -814,7 +848,9 @@ class OperandTypes {
       if (arr->items.empty()) return Array;
       Family each = 0;
       for (const auto& item : arr->items) each = joined(each, of(&item));
-      return (each && each != Unknown && each != Quoted) ? static_cast<Family>(each | Array) : static_cast<Family>(Unknown | Array);
+      // An array of untyped literals only is an array of texts.
+      if (each == Quoted) each = Text;
+      return (each && each != Unknown) ? static_cast<Family>(each | Array) : static_cast<Family>(Unknown | Array);
     }
     if (const auto* u = e.as<gsp::UnaryOp>()) {
       if (u->op == gsp::UnaryOperator::Not) return Boolean;
@@ -964,14 +1000,22 @@ class OperandTypes {
         if (r.of == ResultOf::FirstArgument) return first == Quoted ? Text : first;
         return (args.size() == 1 && (first & Array) && !(first & Unknown)) ? static_cast<Family>(first & ~Array) : Unknown;
       }
-      // The family its arguments share; a quoted text or NULL takes the others'.
+      // The family its arguments share; a quoted text or NULL takes the others'. A series runs
+      // over its bounds (days run as moments); its step is of another family.
       Family shared = 0;
-      for (const auto& a : args) {
+      const std::size_t counted = r.of == ResultOf::Series ? std::min<std::size_t>(args.size(), 2) : args.size();
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto& a = args[i];
         if (a.kind != gsp::FunctionArg::Kind::Unnamed || a.arg.kind != gsp::FunctionArgExpr::Kind::Expr) return Unknown;
+        if (i >= counted) continue;
         shared = joined(shared, of(a.arg.expr.get()));
         if (shared == Unknown) return Unknown;
       }
       if (!shared) return Unknown;
+      if (r.of == ResultOf::Series) {
+        if (shared == Date || (shared == Quoted && args.size() == 3)) return Timestamp;
+        if (!(shared & (Integer | Numeric | Timestamp)) || (shared & Array)) return Unknown;
+      }
       if (shared == Quoted) shared = Text;
       if (r.of == ResultOf::ArrayOfArguments)
         return (shared & Array) ? Unknown : static_cast<Family>(shared | Array);
@@ -991,6 +1035,7 @@ class OperandTypes {
         if (r.columns) {
           for (const auto& [c, f] : *r.columns)
             if (c == n) return f;
+          if (!r.result_name.empty() && n == r.result_name) return r.columns->front().second;
         } else if (r.table) {
           for (const auto& c : r.table->columns)
             if (base::ascii_iequals(c.name, name)) return schema_type(c.type);
@@ -1067,22 +1112,37 @@ class OperandTypes {
       if (const auto found = lineage::access::lookup_table(*schema_, written)) r.table = found->table;
       else r.undescribed = true;
     } else if (t && t->args) {
-      // A call in FROM: its one column, of the call's result.
-      const Family f = call_result(t->name, *t->args);
-      if (f != Unknown && !(f & Array)) {
-        std::string name = r.name;
-        if (t->alias && !t->alias->columns.empty()) name = base::ascii_lower(t->alias->columns.front().name.value);
-        r.columns.emplace();
-        r.columns->emplace_back(name, f);
-        if (t->with_ordinality) r.columns->emplace_back("ordinality", Integer);
-        renaming = nullptr;
+      const Earlier seen(*this, b);
+      r.columns = call_columns(t->name, *t->args, r.name, t->with_ordinality);
+      r.result_name = result_name(t->name, r);
+    } else if (const auto* c = f.as<gsp::FunctionFactor>()) {
+      const Earlier seen(*this, b);
+      r.name = alias ? base::ascii_lower(alias->value) : c->name.last() ? base::ascii_lower(c->name.last()->value) : "";
+      r.columns = call_columns(c->name, c->args, r.name, c->with_ordinality);
+      r.result_name = result_name(c->name, r);
+      if (c->alias) renaming = &*c->alias;
+    } else if (const auto* u = f.as<gsp::UnnestFactor>(); u && !u->rows_from && !u->with_offset) {
+      const Earlier seen(*this, b);
+      // unnest(a, b, ...): a column of each array's element, named as the relation where one.
+      r.name = alias ? base::ascii_lower(alias->value) : "unnest";
+      r.columns.emplace();
+      for (const auto& a : u->arrays) {
+        const Family each = of(&a);
+        if (!(each & Array) || (each & Unknown)) {
+          r.columns.reset();
+          break;
+        }
+        r.columns->emplace_back(u->arrays.size() == 1 ? r.name : std::string(), static_cast<Family>(each & ~Array));
       }
+      if (r.columns && u->with_ordinality) r.columns->emplace_back("ordinality", Integer);
+      if (u->alias) renaming = &*u->alias;
     }
     if (const auto* d = f.as<gsp::DerivedTable>(); d && d->subquery) {
       r.columns = outputs(*d->subquery);
       if (d->alias) renaming = &*d->alias;
     }
     if (r.columns && renaming && !renaming->columns.empty()) {
+      r.result_name = {};
       if (renaming->columns.size() > r.columns->size()) r.columns.reset();
       else
         for (std::size_t i = 0; i < renaming->columns.size(); ++i)
@@ -1090,6 +1150,44 @@ class OperandTypes {
     }
     if (!r.table && !r.columns && !r.undescribed) b.unknown = true;
     b.relations.push_back(std::move(r));
+  }
+  // A call in FROM sees the relations before it (its arguments may name their columns).
+  struct Earlier {
+    Earlier(OperandTypes& typer, const Block& before) : typer_(typer) { typer_.blocks_.push_back(before); }
+    ~Earlier() { typer_.blocks_.pop_back(); }
+    Earlier(const Earlier&) = delete;
+    Earlier& operator=(const Earlier&) = delete;
+    OperandTypes& typer_;
+  };
+  // A call's columns in FROM: a scalar result is one column named as the relation; a record of
+  // two columns is a data row.
+  std::optional<std::vector<std::pair<std::string, Family>>> call_columns(const gsp::ObjectName& called,
+                                                                          const std::vector<gsp::FunctionArg>& args,
+                                                                          const std::string& relation,
+                                                                          bool with_ordinality) {
+    std::optional<std::vector<std::pair<std::string, Family>>> out;
+    const std::string name = called.last() && called.parts.size() == 1 ? base::ascii_lower(called.last()->value) : "";
+    for (const auto& row : kCallColumns)
+      if (row.dialect == dialect_ && !name.empty() && in_word_list(row.names, name)) {
+        out.emplace();
+        out->emplace_back(std::string(row.first), row.first_family);
+        out->emplace_back(std::string(row.second), row.second_family);
+      }
+    if (!out) {
+      const Family f = call_result(called, args);
+      if (f == Unknown || (f & Array)) return out;
+      out.emplace();
+      out->emplace_back(relation, f);
+    }
+    if (with_ordinality) out->emplace_back("ordinality", Integer);
+    return out;
+  }
+  std::string_view result_name(const gsp::ObjectName& called, const Relation& r) const {
+    if (!r.columns || r.columns->empty() || !called.last() || called.parts.size() != 1) return {};
+    const std::string name = base::ascii_lower(called.last()->value);
+    for (const auto& row : kCallResultNames)
+      if (row.dialect == dialect_ && in_word_list(row.names, name)) return row.result;
+    return {};
   }
   const gsp::Cte* with_named(const gsp::NamedTable& t) const {
     if (t.name.parts.size() != 1) return nullptr;
