@@ -308,6 +308,11 @@ S build(DialectType d) {
                   {&S::pivot, true,
                    {D::Oracle, D::TSQL, D::Fabric, D::Snowflake, D::BigQuery, D::DuckDB, D::Spark, D::Databricks,
                     D::Redshift, D::Teradata}},
+                  // Elsewhere the words are read as an alias and a plain join, or refused.
+                  {&S::asof_joins, true, {D::DuckDB, D::ClickHouse}},
+                  {&S::positional_joins, true, {D::DuckDB}},
+                  {&S::paste_joins, true, {D::ClickHouse}},
+                  {&S::array_joins, true, {D::ClickHouse}},
                   {&S::replace_into, true, {D::MySQL, D::TiDB, D::SingleStore, D::SQLite}},
                   {&S::dml_limit, true, {D::MySQL, D::TiDB, D::SingleStore}},
                   {&S::dml_top, true, {D::TSQL, D::Fabric}},

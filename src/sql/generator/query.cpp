@@ -125,27 +125,37 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
   return {};
 }
 
+namespace {
+
+// A join hint's strictness (ANY, SEMI, ANTI, ASOF: which of the matching rows it keeps) and
+// distribution (GLOBAL) words.
+std::string_view join_strictness(std::string_view h, bool* global) {
+  std::string_view strict;
+  std::size_t i = 0;
+  while (i < h.size()) {
+    while (i < h.size() && is_white(h[i])) ++i;
+    std::size_t e = i;
+    while (e < h.size() && !is_white(h[e])) ++e;
+    const std::string_view w = h.substr(i, e - i);
+    if (generator::name_is(w, "any")) strict = "ANY";
+    else if (generator::name_is(w, "semi")) strict = "SEMI";
+    else if (generator::name_is(w, "anti")) strict = "ANTI";
+    else if (generator::name_is(w, "asof")) strict = "ASOF";
+    else if (generator::name_is(w, "global") && global) *global = true;
+    i = e;
+  }
+  return strict;
+}
+
+}  // namespace
+
 void Generator::write_join_keyword(const Join& j) {
   const bool has_hint = config_->join_hints && j.join_hint.has_value();
   std::string words;
   if (facts_->join_strictness_words && j.join_hint) {
-    // Strictness (ANY, SEMI, ANTI, ASOF) and distribution (GLOBAL) are words around JOIN.
-    std::string_view strict;
+    // Strictness and distribution are words around JOIN.
     bool global = false;
-    std::string_view h = *j.join_hint;
-    std::size_t i = 0;
-    while (i < h.size()) {
-      while (i < h.size() && is_white(h[i])) ++i;
-      std::size_t e = i;
-      while (e < h.size() && !is_white(h[e])) ++e;
-      const std::string_view w = h.substr(i, e - i);
-      if (generator::name_is(w, "any")) strict = "ANY";
-      else if (generator::name_is(w, "semi")) strict = "SEMI";
-      else if (generator::name_is(w, "anti")) strict = "ANTI";
-      else if (generator::name_is(w, "asof")) strict = "ASOF";
-      else if (generator::name_is(w, "global")) global = true;
-      i = e;
-    }
+    const std::string_view strict = join_strictness(*j.join_hint, &global);
     if (!strict.empty() || global) {
       std::string_view side;
       switch (j.kind) {
@@ -239,6 +249,19 @@ void Generator::write_join_keyword(const Join& j) {
 GenStatus Generator::generate_join(const Join& j) {
   const bool pretty = config_->pretty;
   const bool array_join = j.kind == JoinKind::Array || j.kind == JoinKind::LeftArray;
+  if (writes_for_a_dialect()) {
+    const DialectSemantics& s = dialect_semantics(config_->dialect);
+    const bool asof = j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight;
+    if (asof && !s.asof_joins) return refuse("ASOF JOIN");
+    if (j.kind == JoinKind::Positional && !s.positional_joins) return refuse("POSITIONAL JOIN");
+    if (j.kind == JoinKind::Paste && !s.paste_joins) return refuse("PASTE JOIN");
+    if (array_join && !s.array_joins) return refuse("ARRAY JOIN");
+    // A strictness keeps other rows than the plain join the target would read without it.
+    if (j.join_hint && !facts_->join_strictness_words) {
+      const std::string_view strict = join_strictness(*j.join_hint, nullptr);
+      if (!strict.empty()) return refuse(std::string(strict) + " JOIN");
+    }
+  }
   if (!array_join && operator_as_table(j.this_)) return unsupported(kOperatorAsTable);
   if (j.kind == JoinKind::Implicit && !implicit_as_cross_) {
     output += ',';
