@@ -3049,12 +3049,17 @@ BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM
                  "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')"]
 
 
-@pytest.mark.parametrize("sql", BUILTIN_CALLS)
-def test_call_a_builtin_takes_passes(engines, sql):
+def runs_and_passes_the_read_policies(engines, sql):
+    """The text runs on PostgreSQL with no user objects, and the policies that restrict reads allow it."""
     in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
     for policy in ("columns", "tables"):
         r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
         assert r["allowed"], (policy, r["violations"])
+
+
+@pytest.mark.parametrize("sql", BUILTIN_CALLS)
+def test_call_a_builtin_takes_passes(engines, sql):
+    runs_and_passes_the_read_policies(engines, sql)
 
 
 def overload_cases():
@@ -3524,10 +3529,7 @@ BUILTIN_OPERANDS_CHANGING = ["UPDATE users SET email = email || 'x' WHERE id = 1
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS_CHANGING)
 def test_operator_a_builtin_takes_in_a_change_passes(engines, sql):
-    in_rolled_back(engines["postgres"], lambda: engines["postgres"].run(sql))
-    for policy in ("columns", "tables"):
-        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
-        assert r["allowed"], (policy, r["violations"])
+    runs_and_passes_the_read_policies(engines, sql)
 
 
 # A dialect's own relations (a one-row table, a catalogue that shows names), a WITH entry's own name in its
