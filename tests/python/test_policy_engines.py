@@ -3748,16 +3748,21 @@ def made_then_read(engine, make, read, change):
     return refused, engine.run(read), in_rolled_back(engine, lambda: (engine.script(change), engine.run(read))[1])
 
 
-@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
-@pytest.mark.parametrize("dialect, engines_of, make, read",
-                         cases([("view-make-refused",) + r for r in MADE_BEFORE_VIEW_MAKE_REFUSED]))
-def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_before, dialect, engines_of, make,
-                                                                   read, policy):
+def make_fails_and_read_shows_the_view(view_made_before, dialect, policy, make, read):
+    """On the engine the make fails and the read that follows shows the blocked data through the view made before."""
     engine = view_made_before(dialect, policy)
     table, column = MADE_BEFORE_TARGETS[policy]
     change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
     refused, before, after = made_then_read(engine, make, read, change)
     assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("dialect, engines_of, make, read",
+                         cases([("view-make-refused",) + r for r in MADE_BEFORE_VIEW_MAKE_REFUSED]))
+def test_read_after_a_make_the_view_made_before_refuses_is_refused(view_made_before, dialect, engines_of, make,
+                                                                   read, policy):
+    make_fails_and_read_shows_the_view(view_made_before, dialect, policy, make, read)
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
     # Refused as a text that cannot be checked, for the make that may fail, with the make that stands as the fix
     # (a DROP of what the schema lacks: as a text that cannot be checked at all).
@@ -3797,11 +3802,7 @@ MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
                                 if not hasattr(r, "marks")])
                          + [r for r in MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS if hasattr(r, "marks")])
 def test_read_after_a_temporary_make_that_fails_is_refused(view_made_before, dialect, engines_of, make, read, policy):
-    engine = view_made_before(dialect, policy)
-    table, column = MADE_BEFORE_TARGETS[policy]
-    change = f"UPDATE {table} SET {column} = " + ("'changed'" if column == "ssn" else "1")
-    refused, before, after = made_then_read(engine, make, read, change)
-    assert refused and before != after, f"the make does not fail, or the read shows no {table}.{column} on {dialect}"
+    make_fails_and_read_shows_the_view(view_made_before, dialect, policy, make, read)
     r = q.check_policy(make + ";\n" + read, schema(dialect), json.dumps(POLICIES[policy][0]))
     assert not r["allowed"], r
 

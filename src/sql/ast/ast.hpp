@@ -78,6 +78,11 @@ const T* Expression::get_as() const {
   return const_cast<Expression*>(this)->get_as<T>();
 }
 
+// Whether a join pairs each row with the other side's nearest row (AS OF, of any side).
+constexpr bool is_as_of(JoinKind k) noexcept {
+  return k == JoinKind::AsOf || k == JoinKind::AsOfLeft || k == JoinKind::AsOfRight;
+}
+
 // The expression inside any number of enclosing parentheses (the node itself when it has none).
 inline const Expression& without_parens(const Expression& e) {
   const Expression* x = &e;

@@ -251,8 +251,7 @@ GenStatus Generator::generate_join(const Join& j) {
   const bool array_join = j.kind == JoinKind::Array || j.kind == JoinKind::LeftArray;
   if (writes_for_a_dialect()) {
     const DialectSemantics& s = dialect_semantics(config_->dialect);
-    const bool asof = j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight;
-    if (asof && !s.asof_joins) return refuse("ASOF JOIN");
+    if (is_as_of(j.kind) && !s.asof_joins) return refuse("ASOF JOIN");
     if (j.kind == JoinKind::Positional && !s.positional_joins) return refuse("POSITIONAL JOIN");
     if (j.kind == JoinKind::Paste && !s.paste_joins) return refuse("PASTE JOIN");
     if (array_join && !s.array_joins) return refuse("ARRAY JOIN");

@@ -924,7 +924,7 @@ Result<Join> Parser::parse_join_rest(JoinPrefix prefix, std::size_t start) {
     QL_TRY_ASSIGN(j.this_, guarded([this] { return parse_table_with_joins(); }));
   }
   // An ASOF join's source may be aliased LIMIT or OFFSET when MATCH_CONDITION follows.
-  const bool asof = j.kind == JoinKind::AsOf || j.kind == JoinKind::AsOfLeft || j.kind == JoinKind::AsOfRight;
+  const bool asof = is_as_of(j.kind);
   if (asof && (check(TokenType::Limit) || check(TokenType::Offset)) && check_word_at(1, "match_condition")) {
     Alias a;
     a.this_ = std::move(j.this_);
