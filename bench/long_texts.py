@@ -1,5 +1,6 @@
 """Call times of the analyses as one text grows long and flat: a filter of many ANDed conditions, one
-of many ORed ones and its IN list, a select item summing many terms, a UNION ALL of many branches. Each size doubles the last, so the
+of many ORed ones and its IN list, a select item summing many terms, a CASE mapping many codes, a UNION ALL of many
+branches. Each size doubles the last, so the
 ratio column says how a call grows: about 2 for a call linear in its text, about 4 for a quadratic
 one. Seconds per call (the best of the rounds).
 
@@ -22,6 +23,7 @@ SHAPES = {
     "or-filter": lambda n: "SELECT a FROM t WHERE " + " OR ".join(f"a = {i}" for i in range(n)),
     "in-list": lambda n: "SELECT a FROM t WHERE a IN (" + ", ".join(str(i) for i in range(n)) + ")",
     "sum-item": lambda n: "SELECT " + " + ".join(["a"] * n) + " FROM t",
+    "case-item": lambda n: "SELECT CASE " + " ".join(f"WHEN a = {i} THEN {i}" for i in range(n)) + " END FROM t",
     "union-all": lambda n: " UNION ALL ".join(["SELECT a, email FROM t"] * n),
 }
 
@@ -30,6 +32,10 @@ CALLS = {
     "check_query_pii": lambda sql: q.check_query_pii(sql, SCHEMA),
     "check_policy": lambda sql: q.check_policy(sql, SCHEMA, POLICY),
     "validate": lambda sql: q.validate(sql, SCHEMA),
+    "explain": lambda sql: q.explain(sql, SCHEMA),
+    "column_lineage": lambda sql: q.column_lineage(sql, schema=SCHEMA),
+    "extract_metadata": q.extract_metadata,
+    "prune_schema": lambda sql: q.prune_schema(sql, SCHEMA),
     "transpile": lambda sql: q.transpile(sql, "postgres", "mysql"),
 }
 

@@ -501,6 +501,42 @@ bool ends_before(const std::optional<ScalarValue>& high, bool high_open, const s
   return *order == Ordering::Less || (*order == Ordering::Equal && (high_open || low_open));
 }
 
+bool apart(const Admitted& x, const Admitted& y) {
+  return ends_before(x.high, x.high_open, y.low, y.low_open) || ends_before(y.high, y.high_open, x.low, x.low_open);
+}
+
+// Whether single values of one kind are all apart, sorted rather than pair by pair (a CASE may map
+// thousands of codes); none when the values are not all of one kind that orders totally.
+std::optional<bool> values_apart(std::vector<const ScalarValue*> values) {
+  if (values.empty()) return true;
+  if (values.front()->as_string()) {
+    std::unordered_set<std::string> seen;
+    for (const ScalarValue* v : values) {
+      const std::string* t = v->as_string();
+      if (!t) return std::nullopt;
+      if (!seen.insert(base::ascii_lower(*t)).second) return false;
+    }
+    return true;
+  }
+  // One family whose values each equal themselves (no NaN) orders totally: the sort is sound.
+  const TypeFamily family = values.front()->data_type().family();
+  for (const ScalarValue* v : values) {
+    const auto self = v->partial_cmp(*v);
+    if (v->as_string() || v->data_type().family() != family || !self || *self != Ordering::Equal ||
+        !v->partial_cmp(*values.front()))
+      return std::nullopt;
+  }
+  std::sort(values.begin(), values.end(), [](const ScalarValue* a, const ScalarValue* b) {
+    const auto order = a->partial_cmp(*b);
+    return order && *order == Ordering::Less;
+  });
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    const auto order = values[i - 1]->partial_cmp(*values[i]);
+    if (!order || *order != Ordering::Less) return false;
+  }
+  return true;
+}
+
 bool pairwise_exclusive(const std::vector<WhenThen>& branches) {
   std::vector<Admitted> sets;
   for (const auto& wt : branches) {
@@ -508,13 +544,22 @@ bool pairwise_exclusive(const std::vector<WhenThen>& branches) {
     if (!s || (!sets.empty() && s->operand != sets.front().operand)) return false;
     sets.push_back(std::move(*s));
   }
-  for (std::size_t i = 0; i < sets.size(); ++i)
-    for (std::size_t j = i + 1; j < sets.size(); ++j) {
-      const Admitted& x = sets[i];
-      const Admitted& y = sets[j];
-      if (!ends_before(x.high, x.high_open, y.low, y.low_open) && !ends_before(y.high, y.high_open, x.low, x.low_open))
-        return false;
-    }
+  // Single values against each other are sorted; the bounds on one side are few (two of one
+  // direction always meet), each checked against everything.
+  std::vector<const Admitted*> points, bounds;
+  for (const Admitted& a : sets) (a.low && a.high && !a.low_open && !a.high_open ? points : bounds).push_back(&a);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    for (std::size_t j = i + 1; j < bounds.size(); ++j)
+      if (!apart(*bounds[i], *bounds[j])) return false;
+    for (const Admitted* p : points)
+      if (!apart(*bounds[i], *p)) return false;
+  }
+  std::vector<const ScalarValue*> values;
+  for (const Admitted* p : points) values.push_back(&*p->low);
+  if (const auto sorted = values_apart(values)) return *sorted;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t j = i + 1; j < points.size(); ++j)
+      if (!apart(*points[i], *points[j])) return false;
   return true;
 }
 

@@ -475,6 +475,16 @@ class Walker {
                       p.first,
                       p.second});
   }
+  // One edge per column an output reads, however often it reads it (`a + a + a`): the edges
+  // are one per column in the end, and each copy would carry the output's whole text.
+  void direct_each(const Pairs& ps, const std::string& target, bool plain) {
+    std::set<const Pair*, PairLess> seen;
+    for (const auto& p : ps)
+      if (seen.insert(&p).second) direct(p, target, plain);
+  }
+  struct PairLess {
+    bool operator()(const Pair* a, const Pair* b) const { return *a < *b; }
+  };
 
   Outputs set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame* outer, bool top);
   Outputs select(const gsp::Select& s, const gsp::Query& q, const Frame* outer, bool top);
@@ -1218,7 +1228,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
       if (top) {
         // What feeds an output column is a direct edge, not a non-select one.
         const bool plain = item.expr.as<gsp::Identifier>() || item.expr.as<gsp::CompoundIdentifier>();
-        for (const auto& p : ps) direct(p, target(outs.size(), name), plain);
+        direct_each(ps, target(outs.size(), name), plain);
       }
       outs.push_back({std::move(name), std::move(ps)});
       continue;
@@ -1250,7 +1260,7 @@ Outputs Walker::items(const std::vector<gsp::SelectItem>& list, const Frame& f, 
         else
           for (const auto& p : c.sources) note(p, !top && passes_, c.name);
         if (top) {
-          for (const auto& p : c.sources) direct(p, target(outs.size(), c.name), !replaced);
+          direct_each(c.sources, target(outs.size(), c.name), !replaced);
         }
         outs.push_back(std::move(c));
       }

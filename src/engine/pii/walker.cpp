@@ -1,6 +1,7 @@
 #include "engine/pii/walker.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "engine/lineage/names.hpp"
 #include "base/unicode.hpp"
@@ -400,10 +401,16 @@ void Resolver::projection_triples_of_select(const gsp::Select& s, TripleSet& out
   for (std::size_t n = 0; n < s.projection.size(); ++n) {
     const auto names = select_item_names(s.projection[n], n);
     if (!names) continue;
+    // An item's names can be its whole text: fold them once, not once per column it reads.
+    std::vector<std::string> folded;
+    folded.reserve(names->size());
+    for (const auto& name : *names) folded.push_back(normalise(name));
+    std::set<std::pair<std::string, std::string>> seen;
     for (const auto& p : expr_sources(s.projection[n].expr, level)) {
-      const std::string t = base::to_lower_full(p.table), c = base::to_lower_full(p.column);
-      for (const auto& name : *names) out.emplace(t, c, normalise(name));
+      std::string t = base::to_lower_full(p.table), c = base::to_lower_full(p.column);
       out.emplace(t, c, normalise(p.column));
+      if (!seen.emplace(t, c).second) continue;
+      for (const auto& name : folded) out.emplace(t, c, name);
     }
   }
 }

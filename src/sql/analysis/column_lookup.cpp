@@ -44,6 +44,14 @@ class Flattener {
   explicit Flattener(ColumnLookupResult& out) : out_(out), generator_(Generator::create()) {}
 
   void flatten(const LineageNode& node, const std::string& target, std::uint8_t cls, std::vector<LineageStep> steps) {
+    // The steps above a node are one stack, copied only into an edge that is kept: a copy per
+    // leaf costs the text of every step above it, once per column a long expression reads.
+    path_ = std::move(steps);
+    walk(node, target, cls);
+  }
+
+ private:
+  void walk(const LineageNode& node, const std::string& target, std::uint8_t cls) {
     std::string sql = render(*node.expression);
     if (!node.downstream.empty()) {
       std::string kind = "passthrough";
@@ -60,12 +68,15 @@ class Flattener {
           if (cls != 2) cls = 1;
         }
       }
-      steps.push_back(LineageStep{std::move(sql), std::move(kind)});
+      path_.push_back(LineageStep{std::move(sql), std::move(kind)});
+      ++path_version_;
       for (const LineageNode& child : node.downstream) {
         const std::string child_target = target == "*" ? after_last_dot(child.name) : target;
         // The tree is as deep as the lookup let it grow; the guard costs nothing above that.
-        maybe_grow([&] { flatten(child, child_target, cls, steps); });
+        maybe_grow([&] { walk(child, child_target, cls); });
       }
+      path_.pop_back();
+      ++path_version_;
       return;
     }
     const Expression& e = *node.expression;
@@ -80,41 +91,57 @@ class Flattener {
           edge.source_table = lookup::table_qualified_name(*first);
       }
       edge.source_column = after_last_dot(node.name);
-      finish(edge, std::move(sql), "star", 1, target, cls, std::move(steps));
+      finish(edge, std::move(sql), "star", 1, target, cls);
     } else if (e.is(Kind::Placeholder)) {
-      finish(edge, std::move(sql), "placeholder", 2, target, cls, std::move(steps));
+      finish(edge, std::move(sql), "placeholder", 2, target, cls);
     } else if (const auto* t = source.get_if<Kind::Table>()) {
       edge.source_table = lookup::table_qualified_name(*t);
       edge.source_column = after_last_dot(node.name);
-      finish(edge, std::move(sql), "table", 0, target, cls, std::move(steps));
+      finish(edge, std::move(sql), "table", 0, target, cls);
     } else if (const auto* c = e.get_if<Kind::Column>()) {
       if (c->table()) edge.source_table = c->table()->name;
       edge.source_column = c->name.name;
-      finish(edge, std::move(sql), "unknown", 3, target, cls, std::move(steps));
+      finish(edge, std::move(sql), "unknown", 3, target, cls);
     }
     // A leaf that is neither (a literal, a call without columns) names no source.
   }
 
- private:
   std::string render(const Expression& e) {
     auto text = generator_.generate(e);
     return text ? std::move(*text) : std::string();
   }
 
   void finish(LineageEdge& edge, std::string sql, const char* kind, std::uint8_t leaf_kind, const std::string& target,
-              std::uint8_t cls, std::vector<LineageStep> steps) {
+              std::uint8_t cls) {
+    // A leaf beside an equal one under the same steps (`a + a + a`) adds nothing the first did not.
+    if (!out_.edges.empty() && kept_version_ == path_version_ && kept_from_ == out_.edges.size()) {
+      const LineageEdge& last = out_.edges.back();
+      if (last.source_table == edge.source_table && last.source_column == edge.source_column &&
+          last.target_column == target && last.transform_class == cls && last.leaf_kind == leaf_kind &&
+          last.steps.front().sql == sql && last.steps.front().step_kind == kind)
+        return;
+    }
+    std::vector<LineageStep> steps;
+    steps.reserve(path_.size() + 1);
     steps.push_back(LineageStep{std::move(sql), kind});
     // Built from the output column down; read from the source up.
-    std::reverse(steps.begin(), steps.end());
+    steps.insert(steps.end(), path_.rbegin(), path_.rend());
     edge.target_column = target;
     edge.lineage_kind = "direct";
     edge.steps = std::move(steps);
     edge.transform_class = cls;
     edge.leaf_kind = leaf_kind;
     out_.edges.push_back(std::move(edge));
+    kept_version_ = path_version_;
+    kept_from_ = out_.edges.size();
   }
 
   ColumnLookupResult& out_;
+  std::vector<LineageStep> path_;
+  // Changes whenever the path does, so equal versions mean equal paths.
+  std::uint64_t path_version_ = 0;
+  std::uint64_t kept_version_ = ~std::uint64_t(0);
+  std::size_t kept_from_ = 0;
   Generator generator_;
 };
 

@@ -32,26 +32,31 @@ const With* with_of(const Expression& n) {
 
 // Which WITH queries are in view where a name stands: a WITH clause's queries are in view in the
 // statement or query that carries it, and in each of its bodies those up to its own (all of them
-// under RECURSIVE). A name is looked up by walking from its node to the root, so the cost stays
-// linear in the statement's size times its depth, however many WITH queries it holds.
+// under RECURSIVE). A name is looked up by walking from its node up through the WITH clauses and
+// bodies above it, so the cost stays linear in the statement's size times their nesting.
 class WithScopes {
  public:
   WithScopes(const Expression& stmt, const WithKey& key, const WithView& view) {
     DfsIter it(stmt);
     while (const Expression* n = it.next()) {
-      for (const Expression* c : direct_children(*n)) parent_.emplace(c, n);
-      const With* w = with_of(*n);
-      if (!w || w->ctes.empty()) continue;
-      Clause& clause = clauses_[n];
-      for (std::size_t i = 0; i < w->ctes.size(); ++i) {
-        clause.first.emplace(key(w->ctes[i].alias), i);
-        // A body sees its own name where it recurses: under RECURSIVE, or where the dialect recurses
-        // without the keyword; elsewhere its own name is the table's. Some engines let it see the
-        // entries after it.
-        const bool later = view.later_always || (w->recursive && view.later_under_recursive);
-        const std::size_t seen = later ? w->ctes.size() : i + (w->recursive || view.unmarked_recursion ? 1 : 0);
-        bodies_.emplace(&w->ctes[i].this_, Body{&clause, seen});
+      if (const With* w = with_of(*n); w && !w->ctes.empty()) {
+        Clause& clause = clauses_[n];
+        for (std::size_t i = 0; i < w->ctes.size(); ++i) {
+          clause.first.emplace(key(w->ctes[i].alias), i);
+          // A body sees its own name where it recurses: under RECURSIVE, or where the dialect recurses
+          // without the keyword; elsewhere its own name is the table's. Some engines let it see the
+          // entries after it.
+          const bool later = view.later_always || (w->recursive && view.later_under_recursive);
+          const std::size_t seen = later ? w->ctes.size() : i + (w->recursive || view.unmarked_recursion ? 1 : 0);
+          bodies_.emplace(&w->ctes[i].this_, Body{&clause, seen});
+        }
       }
+      // A walk up stops only where a WITH clause or body stands; the nodes between are skipped, so
+      // a long chain (a UNION ALL of many branches) costs nothing per name.
+      const bool stop = clauses_.count(n) || bodies_.count(n);
+      const auto above = up_.find(n);
+      const Expression* up = stop ? n : above == up_.end() ? nullptr : above->second;
+      for (const Expression* c : direct_children(*n)) up_.emplace(c, up);
     }
   }
 
@@ -67,8 +72,8 @@ class WithScopes {
         }
         if (below && below->clause == &c->second) below = nullptr;
       }
-      const auto p = parent_.find(x);
-      x = p == parent_.end() ? nullptr : p->second;
+      const auto p = up_.find(x);
+      x = p == up_.end() ? nullptr : p->second;
     }
     return false;
   }
@@ -81,7 +86,8 @@ class WithScopes {
     const Clause* clause;
     std::size_t seen;  // the entries in view in it: those before this count
   };
-  std::unordered_map<const Expression*, const Expression*> parent_;
+  // Each node's nearest ancestor that is a WITH clause's node or a WITH body.
+  std::unordered_map<const Expression*, const Expression*> up_;
   std::unordered_map<const Expression*, Clause> clauses_;
   std::unordered_map<const Expression*, Body> bodies_;
 };
