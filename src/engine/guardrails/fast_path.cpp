@@ -1,6 +1,7 @@
 #include "engine/guardrails/fast_path.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 #include "base/ascii.hpp"
@@ -61,6 +62,17 @@ constexpr SqlDialect kTemporaryTablesAreSchemaObjects[] = {
 #define QL_SELF_NAMED_ENTRY_RECURSES(d)
 #define QL_COLUMN_PATH_IS_UNNEST(d)
 #define QL_TEMPORARY_TABLE_IS_SCHEMA_OBJECT(d) SqlDialect::d,
+#include "engine/guardrails/builtin_relations.def"
+#undef QL_BUILTIN_RELATION
+#undef QL_SELF_NAMED_ENTRY_RECURSES
+#undef QL_COLUMN_PATH_IS_UNNEST
+};
+
+constexpr SqlDialect kTemporaryTablesOutliveRollback[] = {
+#define QL_BUILTIN_RELATION(d, name)
+#define QL_SELF_NAMED_ENTRY_RECURSES(d)
+#define QL_COLUMN_PATH_IS_UNNEST(d)
+#define QL_TEMPORARY_TABLE_OUTLIVES_ROLLBACK(d) SqlDialect::d,
 #include "engine/guardrails/builtin_relations.def"
 #undef QL_BUILTIN_RELATION
 #undef QL_SELF_NAMED_ENTRY_RECURSES
@@ -128,6 +140,17 @@ std::string savepoint_named(std::string_view rest) {
   return first_word(rest);
 }
 
+// Words after a temporary make's columns that name what may not exist (a parent, a place of
+// storage, a setting) or that a temporary table may refuse (partitions): the make may fail.
+constexpr std::string_view kOptionsThatMayFail[] = {"inherits", "tablespace", "with", "partition", "using"};
+// The type names a default of each kind of literal fits, and those an identity takes.
+constexpr std::string_view kNumberTypes =
+    "smallint,int2,integer,int,int4,bigint,int8,numeric,decimal,real,float4,float8,double precision,float,"
+    "tinyint,mediumint,double,serial,bigserial";
+constexpr std::string_view kTextTypes =
+    "text,varchar,character varying,char,character,bpchar,name,string,nvarchar,nchar,clob,tinytext,mediumtext,longtext";
+constexpr std::string_view kIdentityTypes = "smallint,int2,integer,int,int4,bigint,int8";
+
 // Lower case, each run of blanks one space.
 std::string words(std::string_view text) {
   std::string out;
@@ -150,6 +173,7 @@ class MadeRelations final : public gsp::Visitor {
   explicit MadeRelations(SqlDialect dialect)
       : temporary_views_(listed(kTemporaryViews, dialect)),
         temporary_tables_(!listed(kTemporaryTablesAreSchemaObjects, dialect)),
+        temporary_outlives_rollback_(listed(kTemporaryTablesOutliveRollback, dialect)),
         fold_(vernatic::name_fold(to_dialect_type(dialect))) {
     for (const auto& t : kTemporarySchemas)
       if (t.dialect == dialect) temporary_schemas_.push_back(t.schema);
@@ -188,14 +212,17 @@ class MadeRelations final : public gsp::Visitor {
       // columns of one name fails.
       const bool temporary = temporary_tables_ && base::ascii_lower(c->temporary).find("temp") != std::string::npos;
       const Placed placed = temporary ? temporary_placed(c->name) : Placed::Bare;
-      if ((!at_commit || in_transaction_) && !repeats_a_column(*c) && placed != Placed::Fails) {
+      if ((!at_commit || in_transaction_) && !repeats_a_column(*c) && placed != Placed::Fails &&
+          !(temporary && may_fail(*c))) {
         add(c->name, temporary, true);
         made_.back().dropped_at_commit = at_commit;
         made_.back().qualified_only = placed == Placed::QualifiedOnly;
       }
     }
-    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists)
-      add(v->name, temporary_views_ && v->temporary, true);
+    if (const auto* v = s.as<gsp::CreateView>(); v && !v->if_not_exists) {
+      const bool temporary = temporary_views_ && v->temporary;
+      if (!(temporary && v->query && query_may_fail(*v->query, false))) add(v->name, temporary, true);
+    }
     if (const auto* r = s.as<gsp::RenameTable>())
       for (const auto& pair : r->pairs) {
         end(pair.first);
@@ -239,6 +266,174 @@ class MadeRelations final : public gsp::Visitor {
       return Placed::Bare;
     return temporary_schemas_.empty() ? Placed::QualifiedOnly : Placed::Fails;
   }
+  // Whether a temporary make may fail as the engine reads its declaration or fills it: then the
+  // name still answers what was made before it, so only a declaration of the plain forms that
+  // stand is taken as made (a make deemed failing keeps the older relation's reads refused).
+  bool may_fail(const gsp::CreateTable& c) const {
+    using K = gsp::ColumnOption::Kind;
+    for (const auto& o : c.options) {
+      const std::string w = words(o.text);
+      for (const std::string_view word : kOptionsThatMayFail)
+        if ((" " + w + " ").find(" " + std::string(word) + " ") != std::string::npos ||
+            w.starts_with(std::string(word) + " (") || w.starts_with(std::string(word) + "("))
+          return true;
+    }
+    std::vector<std::string> names, columns;
+    // A name given twice among constraints fails.
+    const auto named_again = [&](const std::optional<gsp::Ident>& n) {
+      if (!n) return false;
+      std::string lower = base::ascii_lower(n->value);
+      if (std::find(names.begin(), names.end(), lower) != names.end()) return true;
+      names.push_back(std::move(lower));
+      return false;
+    };
+    for (const auto& col : c.columns) columns.push_back(base::ascii_lower(col.name.value));
+    const bool columns_known = c.like_elements.empty() && !c.like && !c.query;
+    std::size_t keys = 0;
+    for (const auto& col : c.columns) {
+      const std::string type = col.type ? words(gsp::to_sql(*col.type)) : std::string();
+      if (type.find("(0") != std::string::npos || type.find("( 0") != std::string::npos) return true;
+      // A precision past the engine's greatest.
+      if (const std::size_t open = type.find('('); open != std::string::npos && in_word_list(kNumberTypes, type.substr(0, open)))
+        if (std::size_t digits = 0; std::sscanf(type.c_str() + open + 1, "%zu", &digits) == 1 && digits > 1000) return true;
+      bool null = false, not_null = false;
+      int defaults = 0, generated = 0;
+      for (const auto& o : col.options) {
+        if (named_again(o.constraint_name)) return true;
+        switch (o.kind) {
+          case K::Null: null = true; break;
+          case K::NotNull: not_null = true; break;
+          case K::Default:
+            if (++defaults > 1 || !o.expr || !default_stands(*o.expr, type)) return true;
+            break;
+          case K::PrimaryKey: ++keys; break;
+          case K::References:
+          case K::Collation: return true;
+          case K::Generated:
+          case K::Identity:
+            if (++generated > 1 || o.expr || !in_word_list(kIdentityTypes, type)) return true;
+            break;
+          case K::Check:
+            if (o.expr && (columns_known ? !reads_only(*o.expr, columns) : has_subquery(*o.expr))) return true;
+            break;
+          default: break;
+        }
+      }
+      if (null && not_null) return true;
+    }
+    using T = gsp::TableConstraint::Kind;
+    for (const auto& t : c.constraints) {
+      if (named_again(t.name)) return true;
+      if (t.kind == T::ForeignKey) return true;
+      if (t.kind == T::PrimaryKey) ++keys;
+      if (columns_known)
+        for (const auto& ic : t.columns)
+          if (!ic.expr && std::find(columns.begin(), columns.end(), base::ascii_lower(ic.name.value)) == columns.end())
+            return true;
+      if (t.check && (columns_known ? !reads_only(*t.check, columns) : has_subquery(*t.check))) return true;
+    }
+    if (keys > 1) return true;
+    return c.query && query_may_fail(*c.query, true);
+  }
+  // A default that stands whatever the table: NULL, or a literal of the column's own kind, or a
+  // call of no arguments (now(), current_date) beside a value that is no array.
+  static bool default_stands(const gsp::Expr& e, const std::string& type) {
+    const gsp::Expr* v = &e;
+    while (const auto* n = v->as<gsp::Nested>()) v = n->expr.get();
+    if (const auto* u = v->as<gsp::UnaryOp>(); u && u->op == gsp::UnaryOperator::Minus) v = u->expr.get();
+    if (!v) return false;
+    const bool array = type.find('[') != std::string::npos || type.ends_with(" array");
+    std::string base_type = type.substr(0, type.find('('));
+    while (!base_type.empty() && base_type.back() == ' ') base_type.pop_back();
+    if (const auto* lit = v->as<gsp::Value>()) {
+      if (lit->kind == gsp::ValueKind::Null) return true;
+      if (array) return false;
+      if (lit->kind == gsp::ValueKind::Number)
+        return in_word_list(kNumberTypes, base_type) || in_word_list(kTextTypes, base_type);
+      if (lit->kind == gsp::ValueKind::Boolean) return base_type == "boolean" || base_type == "bool";
+      return in_word_list(kTextTypes, base_type);
+    }
+    if (const auto* f = v->as<gsp::FunctionCall>())
+      return !array && (f->args.kind == gsp::FunctionArguments::Kind::None ||
+                        (f->args.kind == gsp::FunctionArguments::Kind::List && f->args.list.args.empty()));
+    return false;
+  }
+  // Whether an expression names only the given columns and holds no subquery.
+  static bool reads_only(const gsp::Expr& e, const std::vector<std::string>& columns) {
+    struct Names final : gsp::Visitor {
+      const std::vector<std::string>* columns = nullptr;
+      bool other = false;
+      gsp::WalkControl expression(const gsp::Expr& x) override {
+        if (const auto* id = x.as<gsp::Identifier>()) {
+          if (std::find(columns->begin(), columns->end(), base::ascii_lower(id->ident.value)) == columns->end())
+            other = true;
+        } else if (x.as<gsp::CompoundIdentifier>() || x.as<gsp::Subquery>() || x.as<gsp::Exists>() ||
+                   x.as<gsp::InSubquery>()) {
+          other = true;
+        }
+        return gsp::WalkControl::Continue;
+      }
+    } names;
+    names.columns = &columns;
+    gsp::walk(e, names);
+    return !names.other;
+  }
+  static bool has_subquery(const gsp::Expr& e) {
+    struct Subqueries final : gsp::Visitor {
+      bool found = false;
+      gsp::WalkControl expression(const gsp::Expr& x) override {
+        if (x.as<gsp::Subquery>() || x.as<gsp::Exists>() || x.as<gsp::InSubquery>()) found = true;
+        return gsp::WalkControl::Continue;
+      }
+    } v;
+    gsp::walk(e, v);
+    return v.found;
+  }
+  // Whether the query a make keeps may fail: two columns of one name (an unnamed expression's is
+  // the engine's one placeholder), a column named where no relation is read, and, where the make
+  // runs the query, a division.
+  static bool query_may_fail(const gsp::Query& q, bool runs) {
+    if (const auto* s = q.body.as<gsp::Select>()) {
+      std::vector<std::string> names;
+      for (const auto& item : s->projection) {
+        using SK = gsp::SelectItem::Kind;
+        if (item.kind == SK::Wildcard || item.kind == SK::QualifiedWildcard) {
+          if (s->projection.size() > 1 || s->from.size() > 1 || (!s->from.empty() && !s->from.front().joins.empty()))
+            return true;
+          continue;
+        }
+        std::string name;
+        if (item.kind == SK::ExprWithAlias) name = item.alias.quote ? item.alias.value : base::ascii_lower(item.alias.value);
+        else if (const auto* id = item.expr.as<gsp::Identifier>()) name = base::ascii_lower(id->ident.value);
+        else if (const auto* cid = item.expr.as<gsp::CompoundIdentifier>(); cid && !cid->parts.empty())
+          name = base::ascii_lower(cid->parts.back().value);
+        else if (const auto* f = item.expr.as<gsp::FunctionCall>(); f && f->name.last())
+          name = base::ascii_lower(f->name.last()->value);
+        else name = "?column?";
+        if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+        names.push_back(std::move(name));
+      }
+      if (s->from.empty()) {
+        static const std::vector<std::string> none;
+        for (const auto& item : s->projection)
+          if ((item.kind == gsp::SelectItem::Kind::Expr || item.kind == gsp::SelectItem::Kind::ExprWithAlias) &&
+              !reads_only(item.expr, none))
+            return true;
+      }
+    }
+    if (!runs) return false;
+    struct Divisions final : gsp::Visitor {
+      bool found = false;
+      gsp::WalkControl expression(const gsp::Expr& x) override {
+        if (const auto* b = x.as<gsp::BinaryOp>();
+            b && (b->op == gsp::BinaryOperator::Divide || b->op == gsp::BinaryOperator::Modulo))
+          found = true;
+        return gsp::WalkControl::Continue;
+      }
+    } v;
+    gsp::walk(q, v);
+    return v.found;
+  }
   // Column names as the engine compares them: a quoted one keeps its case where only bare ones
   // are folded; anywhere else letter case is not trusted to tell two apart.
   bool repeats_a_column(const gsp::CreateTable& c) const {
@@ -279,16 +474,16 @@ class MadeRelations final : public gsp::Visitor {
     switch (what) {
       case Ends::Temporary: std::erase_if(made_, [](const Made& m) { return m.temporary; }); break;
       case Ends::SinceCommit:
-        std::erase_if(made_, [](const Made& m) { return m.since_commit; });
+        std::erase_if(made_, [&](const Made& m) { return rolled_back(m); });
         in_transaction_ = false;
         savepoints_.clear();
         break;
       case Ends::ToSavepoint:
         if (const auto at = named()) {
-          std::erase_if(made_, [&](const Made& m) { return m.since_commit && m.savepoints > *at; });
+          std::erase_if(made_, [&](const Made& m) { return rolled_back(m) && m.savepoints > *at; });
           savepoints_.resize(*at + 1);
         } else {
-          std::erase_if(made_, [](const Made& m) { return m.since_commit; });
+          std::erase_if(made_, [&](const Made& m) { return rolled_back(m); });
         }
         break;
       case Ends::AtCommit:
@@ -307,7 +502,8 @@ class MadeRelations final : public gsp::Visitor {
         break;
     }
   }
-  bool temporary_views_, temporary_tables_;
+  bool rolled_back(const Made& m) const { return m.since_commit && !(m.temporary && temporary_outlives_rollback_); }
+  bool temporary_views_, temporary_tables_, temporary_outlives_rollback_;
   vernatic::NameFold fold_;
   std::vector<std::string_view> temporary_schemas_;
   bool in_transaction_ = false;
@@ -1249,6 +1445,11 @@ class OperandFamilies final : public gsp::Visitor {
       b = types_.named_block(i->table, i->alias, i->on_conflict.has_value());
     } else if (const auto* c = s.as<gsp::CreateTable>()) {
       b = types_.made_block(*c);
+    } else if (const auto* a = s.as<gsp::AlterTable>()) {
+      // A constraint's or default's expression reads the altered table's columns.
+      b = types_.named_block(a->name, std::nullopt, false);
+    } else if (const auto* ix = s.as<gsp::CreateIndex>()) {
+      b = types_.named_block(ix->table, std::nullopt, false);
     } else if (const auto* m = s.as<gsp::Merge>()) {
       b = types_.table_block(m->table);
       OperandTypes::Block source = types_.table_block(m->source);
@@ -1420,14 +1621,21 @@ class OperandFamilies final : public gsp::Visitor {
     while (!inner.empty() && inner.back() == ' ') inner.remove_suffix(1);
     return inner;
   }
+  // Whether a row's side takes an operand of the family: a side marked Array takes an array of
+  // its families, any other side a value of its families; an operand the typer cannot tell may
+  // be either.
+  static bool side_takes(Family side, Family operand) {
+    if (side & Array) {
+      if (operand & Array) return (may_be(static_cast<Family>(operand & ~Array)) & side & ~Array) != 0;
+      return (operand & Unknown) && (side & kTyped);
+    }
+    return !(operand & Array) && (may_be(operand) & side);
+  }
   void judge(const gsp::Expr& e, std::string_view op, Family left, Family right) {
     if (!left || (right == 0) != (e.as<gsp::UnaryOp>() != nullptr)) return;
-    // An array's operators are the array's (|| appends, = compares whole arrays).
-    if ((left | right) & Array) return;
-    const Family l = may_be(left), r = may_be(right);
     if (std::any_of(std::begin(kNoBuiltinOperators), std::end(kNoBuiltinOperators), [&](const NoBuiltinOperator& row) {
-          return row.dialect == dialect_ && (row.right == 0) == (right == 0) && (row.left & l) &&
-                 (right == 0 || (row.right & r)) && in_word_list(row.ops, op);
+          return row.dialect == dialect_ && (row.right == 0) == (right == 0) && side_takes(row.left, left) &&
+                 (right == 0 || side_takes(row.right, right)) && in_word_list(row.ops, op);
         }))
       add(e);
   }
