@@ -1347,13 +1347,20 @@ class OperandTypes {
     if (!r.table && !r.columns && !r.undescribed) b.unknown = true;
     b.relations.push_back(std::move(r));
   }
-  // A call in FROM sees the relations before it (its arguments may name their columns).
+  // A call in FROM sees the relations before it (its arguments may name their columns). They are
+  // lent to the typer's blocks for the call, not copied, so a FROM of many calls stays linear.
   struct Earlier {
-    Earlier(OperandTypes& typer, const Block& before) : typer_(typer) { typer_.blocks_.push_back(before); }
-    ~Earlier() { typer_.blocks_.pop_back(); }
+    Earlier(OperandTypes& typer, Block& before) : typer_(typer), before_(before) {
+      typer_.blocks_.push_back(std::move(before));
+    }
+    ~Earlier() {
+      before_ = std::move(typer_.blocks_.back());
+      typer_.blocks_.pop_back();
+    }
     Earlier(const Earlier&) = delete;
     Earlier& operator=(const Earlier&) = delete;
     OperandTypes& typer_;
+    Block& before_;
   };
   // A call's columns in FROM: a scalar result is one column named as the relation; a record of
   // two columns is a data row.
