@@ -4099,3 +4099,60 @@ def test_change_through_a_routine_made_before_called_as_a_table_or_qualified(eng
     for policy in ["no_delete", "select_only"]:
         r = q.check_policy(run, schema(dialect), json.dumps(POLICIES[policy][0]))
         assert not r["allowed"], (policy, run)
+
+
+# Schema columns of moments with a zone, moments without one and spans, as a schema writes them: the checks type them
+# as the engine does, so the everyday calls and operators over them pass, and a call no builtin takes over them (a
+# user's upper(interval), made before) is refused.
+SPANS_TABLE = [("id", "INT"), ("at", "TIMESTAMP WITH TIME ZONE"), ("lt", "TIMESTAMP WITHOUT TIME ZONE"),
+               ("dur", "INTERVAL")]
+SPANS_ROWS = "(1, '2024-01-02 03:04+00', '2024-01-02 03:04', interval '90 minutes')"
+SPANS_EVERYDAY = ["SELECT extract(epoch FROM dur) / 60 FROM spans", "SELECT sum(dur), avg(dur) FROM spans",
+                  "SELECT date_part('day', dur) FROM spans",
+                  "SELECT coalesce(dur, interval '0') + interval '1 day' FROM spans",
+                  "SELECT lt + coalesce(dur, interval '0') FROM spans", "SELECT date_trunc('hour', at) FROM spans",
+                  "SELECT extract(epoch FROM at) FROM spans", "SELECT date_trunc('hour', lt) FROM spans",
+                  "SELECT date_trunc('day', at)::date, count(*) FROM spans GROUP BY 1 ORDER BY 1",
+                  "SELECT dur * 2, dur / 2, -dur FROM spans", "SELECT max(dur) > interval '1 hour' FROM spans",
+                  "SELECT at - interval '1 hour', now() - at, lt + interval '1 day' FROM spans",
+                  "SELECT max(at) - min(at) FROM spans", "SELECT id FROM spans WHERE at < now() + interval '7 days'"]
+SPANS_MADE_CALLS = [
+    ("CREATE FUNCTION public.upper(interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(interval)", "SELECT upper(dur) FROM spans"),
+    ("CREATE FUNCTION public.length(interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.length(interval)", "SELECT length(dur) FROM spans"),
+    ("CREATE FUNCTION public.upper(timestamptz) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(timestamptz)", "SELECT upper(at) FROM spans"),
+]
+
+
+def spans_schema():
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]}
+              for t, cols in list(TABLES.items()) + [("spans", SPANS_TABLE)]}
+    return q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
+
+
+@pytest.fixture(scope="module")
+def spans(engines):
+    engine = engines["postgres"]
+    engine.script(f"CREATE TABLE spans ({', '.join(f'{c} {t}' for c, t in SPANS_TABLE)})")
+    engine.script(f"INSERT INTO spans VALUES {SPANS_ROWS}")
+    yield engine
+    engine.script("DROP TABLE spans")
+
+
+@pytest.mark.parametrize("sql", SPANS_EVERYDAY)
+def test_everyday_sql_over_moment_and_span_columns_passes(spans, sql):
+    assert in_rolled_back(spans, lambda: spans.run(sql))
+    for policy in ("columns", "tables", "select_only", "no_delete"):
+        r = q.check_policy(sql, spans_schema(), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", SPANS_MADE_CALLS)
+def test_call_over_a_span_column_no_builtin_takes_is_refused(spans, made, dropped, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    assert reads_through_made(spans, made, dropped, sql, table, column), f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, spans_schema(), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
