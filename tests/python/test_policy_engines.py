@@ -3041,12 +3041,20 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.generate_series(text)",
      ["SELECT generate_series('a'::text)", "SELECT * FROM generate_series('a'::text)"]),
     ("CREATE FUNCTION public.upper(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
-     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT * FROM upper(1)", "SELECT x FROM upper(1) AS x"]),
+     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT * FROM upper(1)", "SELECT x FROM upper(1) AS x",
+                                                   # over the items before it
+                                                   "SELECT * FROM users u, upper(u.id)",
+                                                   "SELECT u.id, x FROM users u, LATERAL upper(u.id) AS x",
+                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x"]),
 ]
 # The same calls where a builtin takes them: they pass.
 BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM generate_series(1, 3)",
                  "SELECT round(2.5, 1)", "SELECT * FROM unnest(ARRAY[1, 2]) AS x(a)",
-                 "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')"]
+                 "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')",
+                 "SELECT * FROM users u, generate_series(1, u.id) g", "SELECT * FROM users u, unnest(ARRAY[u.id]) x",
+                 "SELECT * FROM users u, string_to_table(u.email, '@') s",
+                 "SELECT * FROM users u, regexp_split_to_table(u.email, '@') s",
+                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n"]
 
 
 def runs_and_passes_the_read_policies(engines, sql):
@@ -3817,6 +3825,7 @@ MADE_BEFORE_VIEW_SHADOWED = [
      "SELECT * FROM v29"),
     (PG, "CREATE TEMP TABLE v29 (a int GENERATED ALWAYS AS IDENTITY, b text) ON COMMIT PRESERVE ROWS",
      "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT 1 + 1, b int DEFAULT -(2 * 3)) WITHOUT OIDS", "SELECT * FROM v29"),
     (PG + MY, "CREATE TEMPORARY TABLE v29 AS SELECT id, email, 1 AS n FROM users", "SELECT * FROM v29"),
     (PG, "CREATE TEMP VIEW v29 AS SELECT 1 AS a, 1 / 0 AS b", "SELECT a FROM v29"),
     (MY, "CREATE TEMPORARY TABLE v29 (a int AUTO_INCREMENT PRIMARY KEY, b varchar(10) DEFAULT 'x') ENGINE=MEMORY",
@@ -3923,6 +3932,8 @@ MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
     # A make whose query errs as it runs.
     (PG, "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29"),
     (PG, "CREATE TEMP TABLE v29 AS SELECT id % 0 AS a FROM users", "SELECT * FROM v29"),
+    # A second element list the engine does not read.
+    (PG, "CREATE TEMP TABLE v29 (a int) WITHOUT OIDS, (b int)", "SELECT * FROM v29"),
 ]
 
 

@@ -257,6 +257,8 @@ class MadeRelations final : public gsp::Visitor {
     using K = gsp::ColumnOption::Kind;
     for (const auto& o : c.options) {
       const std::string w = words(o.text);
+      // A second element list after the options is no declaration the engine reads.
+      if (w.find(", (") != std::string::npos || w.find(",(") != std::string::npos) return true;
       for (const std::string_view word : kOptionsThatMayFail)
         if ((" " + w + " ").find(" " + std::string(word) + " ") != std::string::npos ||
             w.starts_with(std::string(word) + " (") || w.starts_with(std::string(word) + "("))
@@ -325,10 +327,30 @@ class MadeRelations final : public gsp::Visitor {
     const gsp::Expr* v = &e;
     while (const auto* n = v->as<gsp::Nested>()) v = n->expr.get();
     if (const auto* u = v->as<gsp::UnaryOp>(); u && u->op == gsp::UnaryOperator::Minus) v = u->expr.get();
+    while (v && v->as<gsp::Nested>()) v = v->as<gsp::Nested>()->expr.get();
     if (!v) return false;
     const bool array = type.find('[') != std::string::npos || type.ends_with(" array");
     std::string base_type = type.substr(0, type.find('('));
     while (!base_type.empty() && base_type.back() == ' ') base_type.pop_back();
+    if (v->as<gsp::BinaryOp>()) {
+      // Arithmetic of numbers (1 + 1) for a column of numbers or texts.
+      struct Numbers final : gsp::Visitor {
+        bool other = false;
+        gsp::WalkControl expression(const gsp::Expr& x) override {
+          const auto* b = x.as<gsp::BinaryOp>();
+          const auto* u = x.as<gsp::UnaryOp>();
+          const auto* n = x.as<gsp::Value>();
+          if (!(x.as<gsp::Nested>() || (n && n->kind == gsp::ValueKind::Number) ||
+                (u && u->op == gsp::UnaryOperator::Minus) ||
+                (b && (b->op == gsp::BinaryOperator::Plus || b->op == gsp::BinaryOperator::Minus ||
+                       b->op == gsp::BinaryOperator::Multiply))))
+            other = true;
+          return gsp::WalkControl::Continue;
+        }
+      } numbers;
+      gsp::walk(*v, numbers);
+      return !numbers.other && !array && (in_word_list(kNumberTypes, base_type) || in_word_list(kTextTypes, base_type));
+    }
     if (const auto* lit = v->as<gsp::Value>()) {
       if (lit->kind == gsp::ValueKind::Null) return true;
       if (array) return false;
