@@ -162,7 +162,7 @@ TEST(PlannerCatalog, ColumnTypeTexts) {
       {"TIMESTAMP_LTZ", "Utf8"},
       {"TIMESTAMP WITH TIME ZONE", "Timestamp(Microsecond, Some(\"UTC\"))"},
       {"timestamp without time zone", "Timestamp(Microsecond, None)"},
-      {"INTERVAL", "Interval"},
+      {"INTERVAL", "Interval(MonthDayNano)"},
       {"BYTEA", "Binary"},
       {"BINARY", "Binary"},
       {"VARBINARY(16)", "Binary"},
