@@ -1,6 +1,6 @@
 """Call times of the analyses as one text grows long and flat: a filter of many ANDed conditions, one
 of many ORed ones and its IN list, a select item summing many terms, a CASE mapping many codes, a UNION ALL of many
-branches. Each size doubles the last, so the
+branches, a FROM of many unnest calls. Each size doubles the last, so the
 ratio column says how a call grows: about 2 for a call linear in its text, about 4 for a quadratic
 one. Seconds per call (the best of the rounds).
 
@@ -25,6 +25,8 @@ SHAPES = {
     "sum-item": lambda n: "SELECT " + " + ".join(["a"] * n) + " FROM t",
     "case-item": lambda n: "SELECT CASE " + " ".join(f"WHEN a = {i} THEN {i}" for i in range(n)) + " END FROM t",
     "union-all": lambda n: " UNION ALL ".join(["SELECT a, email FROM t"] * n),
+    # Calls in FROM over the items before them, each typed where the earlier items stand.
+    "unnest-items": lambda n: "SELECT 1 FROM t, " + ", ".join(f"unnest(ARRAY[t.a]) x{i}" for i in range(n)),
 }
 
 CALLS = {

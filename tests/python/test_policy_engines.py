@@ -3041,12 +3041,20 @@ MADE_BEFORE_OVERLOADS = [
      "DROP FUNCTION IF EXISTS public.generate_series(text)",
      ["SELECT generate_series('a'::text)", "SELECT * FROM generate_series('a'::text)"]),
     ("CREATE FUNCTION public.upper(int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
-     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT * FROM upper(1)", "SELECT x FROM upper(1) AS x"]),
+     "DROP FUNCTION IF EXISTS public.upper(int)", ["SELECT * FROM upper(1)", "SELECT x FROM upper(1) AS x",
+                                                   # over the items before it
+                                                   "SELECT * FROM users u, upper(u.id)",
+                                                   "SELECT u.id, x FROM users u, LATERAL upper(u.id) AS x",
+                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x"]),
 ]
 # The same calls where a builtin takes them: they pass.
 BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM generate_series(1, 3)",
                  "SELECT round(2.5, 1)", "SELECT * FROM unnest(ARRAY[1, 2]) AS x(a)",
-                 "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')"]
+                 "SELECT u.id, x FROM users u, LATERAL upper(u.email) AS x", "SELECT concat('a', 'b', 'c')",
+                 "SELECT * FROM users u, generate_series(1, u.id) g", "SELECT * FROM users u, unnest(ARRAY[u.id]) x",
+                 "SELECT * FROM users u, string_to_table(u.email, '@') s",
+                 "SELECT * FROM users u, regexp_split_to_table(u.email, '@') s",
+                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n"]
 
 
 def runs_and_passes_the_read_policies(engines, sql):
@@ -3102,17 +3110,37 @@ UNWRITTEN_FORMS = {"=": ["{a} IN ({b})", "{a} = ANY (ARRAY[{b}])", "{a} IS DISTI
 CAST_FORMS = ["{a}::{t}", "CAST({a} AS \"{t}\")", "{a}::pg_catalog.{t}", "ARRAY[{a}]::{t}[]"]
 
 
+TYPED = ["Integer", "Numeric", "Text", "Boolean", "Date", "Timestamp", "Interval", "Json", "Jsonb"]
+
+
+def side_families(families):
+    """The families a row's side stands for (kTyped: every typed family with a sample; Any: those and an untyped
+    literal), and whether it takes arrays of them (a side marked Array)."""
+    named = []
+    for f in families:
+        named += TYPED if f == "kTyped" else TYPED + ["Quoted"] if f == "Any" else [f]
+    if "Array" not in families:
+        return [(f, False) for f in named]
+    return [(f, True) for f in named if f not in ("Array", "Quoted")]
+
+
+def side_samples(families):
+    """A literal operand for each family a row's side stands for."""
+    return [("Array" if array else f, f"ARRAY[{OPERAND_SAMPLES[f]}]" if array else OPERAND_SAMPLES[f])
+            for f, array in side_families(families)]
+
+
 def operator_rows(macro):
     text = (ROOT / "src/engine/guardrails/operators_no_builtin_takes.def").read_text()
     families = lambda written: [f.strip() for f in written.split("|")]  # noqa: E731
     out = []
     for ops, left, right in re.findall(rf'^{macro}\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)', text, re.M):
         for op in ops.split(","):
-            for a in families(left):
-                for b in families(right):
+            for a, left_sample in side_samples(families(left)):
+                for b, right_sample in side_samples(families(right)):
                     forms = BINARY_FORMS + UNWRITTEN_FORMS.get(op, [])
                     forms += SIGNED_FORMS if a in ("Integer", "Numeric") and b in ("Integer", "Numeric") else []
-                    out += ["SELECT " + f.format(a=OPERAND_SAMPLES[a], op=op, b=OPERAND_SAMPLES[b]) for f in forms]
+                    out += ["SELECT " + f.format(a=left_sample, op=op, b=right_sample) for f in forms]
     return sorted(set(out)), text, families
 
 
@@ -3161,10 +3189,11 @@ def typed_operand_cases():
     for ops, left, right in re.findall(r'^QL_NO_BUILTIN_OPERATOR\(Postgres, "([^"]+)",\s*([\w |]+),\s*([\w |]+)\)',
                                        text, re.M):
         for op in ops.split(","):
-            for a in families(left):
-                for b in families(right):
+            for a, a_array in side_families(families(left)):
+                for b, b_array in side_families(families(right)):
                     xs, ys = TYPED_OPERANDS[a], TYPED_OPERANDS[b]
-                    out.append(f"SELECT {xs[turn % len(xs)]} {op} {ys[(turn // len(xs)) % len(ys)]}")
+                    x, y = xs[turn % len(xs)], ys[(turn // len(xs)) % len(ys)]
+                    out.append(f"SELECT {f'ARRAY[{x}]' if a_array else x} {op} {f'ARRAY[{y}]' if b_array else y}")
                     turn += 1
     for ops, operand in re.findall(r'^QL_NO_BUILTIN_PREFIX\(Postgres, "([^"]+)",\s*([\w |]+)\)', text, re.M):
         for op in ops.split(","):
@@ -3364,7 +3393,56 @@ MADE_BEFORE_OPERATORS = [
     ("CREATE FUNCTION opf(bigint, numeric) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR * (leftarg = bigint, rightarg = numeric, function = opf)",
      "DROP OPERATOR IF EXISTS * (bigint, numeric); DROP FUNCTION IF EXISTS opf(bigint, numeric)",
-     ["SELECT count(*) * 1.0 FROM users"]),
+     ["SELECT count(*) * 1.0 FROM users"]),    # The json, key, containment and text search operators over values of no family a builtin of them takes, an
+    # array beside an element of another kind, a number moving a span.
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR -> (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS -> (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 -> 'a'", "SELECT id -> 'a' FROM users", "SELECT (id + 1) -> 'a' FROM users", "SELECT jsonb_array_length('[1]') -> 'a'", "SELECT x -> 'a' FROM unnest(ARRAY[1]) x"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR #>> (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS #>> (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 #>> '{a}'"]),
+    ("CREATE FUNCTION opf(text, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR -> (leftarg = text, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS -> (text, text); DROP FUNCTION IF EXISTS opf(text, text)",
+     ["SELECT email -> 'a' FROM users", "SELECT 'a'::text -> 'b'"]),
+    ("CREATE FUNCTION opf(date, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR -> (leftarg = date, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS -> (date, text); DROP FUNCTION IF EXISTS opf(date, text)",
+     ["SELECT current_date -> 'a'"]),
+    ("CREATE FUNCTION opf(text, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR ? (leftarg = text, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS ? (text, text); DROP FUNCTION IF EXISTS opf(text, text)",
+     ["SELECT email ? 'a' FROM users"]),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR ? (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS ? (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT jsonb_array_length('[1]') ? 'a'"]),
+    ("CREATE FUNCTION opf(int, int[]) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR <@ (leftarg = int, rightarg = int[], function = opf)",
+     "DROP OPERATOR IF EXISTS <@ (int, int[]); DROP FUNCTION IF EXISTS opf(int, int[])",
+     ['SELECT 1 <@ ARRAY[1]', 'SELECT id <@ ARRAY[1] FROM users']),
+    ("CREATE FUNCTION opf(int, int[]) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR && (leftarg = int, rightarg = int[], function = opf)",
+     "DROP OPERATOR IF EXISTS && (int, int[]); DROP FUNCTION IF EXISTS opf(int, int[])",
+     ['SELECT 1 && ARRAY[1]']),
+    ("CREATE FUNCTION opf(int, int[]) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR @> (leftarg = int, rightarg = int[], function = opf)",
+     "DROP OPERATOR IF EXISTS @> (int, int[]); DROP FUNCTION IF EXISTS opf(int, int[])",
+     ['SELECT x @> ARRAY[1] FROM unnest(ARRAY[1]) x', 'SELECT n @> ARRAY[1] FROM generate_series(1, 2) n']),
+    ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR @@ (leftarg = int, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS @@ (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
+     ["SELECT 1 @@ 'a'"]),
+    ("CREATE FUNCTION opf(text[], int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR || (leftarg = text[], rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS || (text[], int); DROP FUNCTION IF EXISTS opf(text[], int)",
+     ["SELECT ARRAY['a'] || 2", "SELECT string_to_array('a', ',') || 2", 'SELECT array_agg(email) || 2 FROM users', "SELECT regexp_split_to_array('a', ',') || 2", "SELECT (ARRAY['a', 'b'])[1:1] || 2"]),
+    ("CREATE FUNCTION opf(int, interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int, rightarg = interval, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int, interval); DROP FUNCTION IF EXISTS opf(int, interval)",
+     ["SELECT 1 + interval '1 day'", "SELECT length('a') + age(now())"]),
 ]
 # An integer meeting a fraction: a builtin takes it once the engine casts the integer, and a user's operator of
 # exactly those operands comes first.
@@ -3509,7 +3587,17 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT day::date FROM generate_series(current_date - 6, current_date, interval '1 day') AS day",
                     "SELECT g + interval '1 hour' FROM generate_series(timestamp '2024-01-01', timestamp '2024-01-02', "
                     "interval '12 hours') g",
-                    "SELECT g > now() FROM generate_series(now(), now() + interval '1 day', interval '12 hours') g"]
+                    "SELECT g > now() FROM generate_series(now(), now() + interval '1 day', interval '12 hours') g",
+                    "SELECT '{\"a\": 1}'::jsonb -> 'a'", "SELECT '{\"a\": [1]}'::json #>> '{a,0}'",
+                    "SELECT '{\"a\": 1}'::jsonb ? 'a'", "SELECT '{\"a\": 1}'::jsonb @> '{\"a\": 1}'",
+                    "SELECT ARRAY[1] <@ ARRAY[1, 2]", "SELECT ARRAY[1] && ARRAY[2]", "SELECT int4range(1, 5) @> 3",
+                    "SELECT 3 <@ int4range(1, 5)", "SELECT 'a b'::text @@ 'a'",
+                    "SELECT to_tsvector('a b') @@ to_tsquery('a')", "SELECT ARRAY['a'] || 'b'::text",
+                    "SELECT ARRAY[1] || 2", "SELECT ARRAY[1] || 2.5", "SELECT 2 || ARRAY[1]",
+                    "SELECT ARRAY[1] || ARRAY[2]", "SELECT array_append(ARRAY[1], 2) @> ARRAY[1]",
+                    "SELECT array_remove(ARRAY[1, 2], 2) && ARRAY[1]", "SELECT current_date + 1",
+                    "SELECT 1 + current_date", "SELECT 2 * interval '1 day'", "SELECT interval '1 day' + current_date",
+                    "SELECT current_date - interval '1 day'", "SELECT interval '1 day' / 2"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
@@ -3524,7 +3612,13 @@ def test_operator_a_builtin_takes_passes(engines, sql):
 BUILTIN_OPERANDS_CHANGING = ["UPDATE users SET email = email || 'x' WHERE id = 1 RETURNING id + 1",
                              "INSERT INTO orders VALUES (9, 1, 1) RETURNING amount * 2",
                              "DELETE FROM orders WHERE amount * 2 > 1000 RETURNING id",
-                             "UPDATE orders SET amount = amount * 2 WHERE customer_id + 1 = 2"]
+                             "UPDATE orders SET amount = amount * 2 WHERE customer_id + 1 = 2",
+                             # A table's own columns in its constraints and indexes.
+                             "ALTER TABLE orders ADD CONSTRAINT ck CHECK (amount >= 0)",
+                             "ALTER TABLE orders ADD CONSTRAINT ck CHECK (amount + customer_id >= 0 AND id <> 0)",
+                             "ALTER TABLE orders ALTER COLUMN amount SET DEFAULT 1 + 1",
+                             "CREATE INDEX ix ON orders ((amount * 2))",
+                             "CREATE INDEX ix ON orders (id) WHERE amount > 0 AND customer_id + 1 > 1"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS_CHANGING)
@@ -3726,6 +3820,16 @@ MADE_BEFORE_VIEW_MAKE_REFUSED = [
     (("mysql",), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),  # no temporary views there
 ]
 MADE_BEFORE_VIEW_SHADOWED = [
+    (PG, "CREATE TEMP TABLE v29 (a int PRIMARY KEY, b text NOT NULL DEFAULT 'x', c timestamptz DEFAULT now(), "
+         "e int DEFAULT -1 CHECK (e < 5), f boolean DEFAULT false, g serial, h numeric(10, 2) DEFAULT 0, UNIQUE (b))",
+     "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int GENERATED ALWAYS AS IDENTITY, b text) ON COMMIT PRESERVE ROWS",
+     "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT 1 + 1, b int DEFAULT -(2 * 3)) WITHOUT OIDS", "SELECT * FROM v29"),
+    (PG + MY, "CREATE TEMPORARY TABLE v29 AS SELECT id, email, 1 AS n FROM users", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP VIEW v29 AS SELECT 1 AS a, 1 / 0 AS b", "SELECT a FROM v29"),
+    (MY, "CREATE TEMPORARY TABLE v29 (a int AUTO_INCREMENT PRIMARY KEY, b varchar(10) DEFAULT 'x') ENGINE=MEMORY",
+     "SELECT * FROM v29"),
     (ALL3, "CREATE TEMPORARY TABLE v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nINSERT INTO v29 VALUES (1)", "SELECT a FROM v29"),
     (("postgres", "duckdb"), "CREATE TEMPORARY VIEW v29 AS SELECT 1 AS a", "SELECT * FROM v29"),
@@ -3791,8 +3895,45 @@ MADE_BEFORE_VIEW_TEMPORARY_MAKE_FAILS = [
     (("mysql",), "CREATE TEMPORARY TABLE v29 (a int, `A` text)", "SELECT * FROM v29"),
     pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 (a nosuchtype)", "SELECT * FROM v29",
                  marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-type"),
-    pytest.param("postgres", ("postgres",), "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29",
-                 marks=WAITS_ON_MAKES_FAILING_AS_THEY_RUN, id="temp-fails-postgres-query"),
+    # Declarations the engine refuses: a name given twice, two keys, conflicting or doubled options, a key or check
+    # over a column the list lacks, a default of another kind or that reads, what names an object that may not be
+    # there (a referenced table, a parent, a place, a setting, a collation), a type's length past its bounds.
+    (PG + MY, "CREATE TEMPORARY TABLE v29 AS SELECT 1 AS a, 2 AS a", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP VIEW v29 AS SELECT 1 AS a, 2 AS a", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 AS SELECT 1, 2", "SELECT * FROM v29"),
+    (PG + MY, "CREATE TEMPORARY TABLE v29 (a int PRIMARY KEY, PRIMARY KEY (a))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int CONSTRAINT c1 CHECK (a > 0), b int CONSTRAINT c1 CHECK (b > 0))",
+     "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int NOT NULL NULL)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT 1 DEFAULT 2)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int GENERATED ALWAYS AS IDENTITY GENERATED ALWAYS AS IDENTITY)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a text GENERATED ALWAYS AS IDENTITY)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int GENERATED ALWAYS AS (a + 1) STORED)", "SELECT * FROM v29"),
+    (PG + MY, "CREATE TEMPORARY TABLE v29 (a int, PRIMARY KEY (b))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int, UNIQUE (b))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int) PARTITION BY RANGE (b)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT a)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT (SELECT 1))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT sum(1))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT 'x')", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int[][] DEFAULT 1)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int DEFAULT nextval('nosuch_seq'))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int CHECK (a > (SELECT 1)))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int REFERENCES nosuch_t)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int, FOREIGN KEY (a) REFERENCES users (id))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int) INHERITS (nosuch_t)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int) TABLESPACE nosuch_ts", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a int) WITH (nosuch_opt = 1)", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a text COLLATE \"nosuch_c\")", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a varchar(0))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 (a numeric(1001))", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 AS SELECT nosuch_c AS a", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP VIEW v29 AS SELECT nosuch_c AS a", "SELECT (SELECT max(a::text) FROM v29)"),
+    # A make whose query errs as it runs.
+    (PG, "CREATE TEMP TABLE v29 AS SELECT 1/0 AS a", "SELECT * FROM v29"),
+    (PG, "CREATE TEMP TABLE v29 AS SELECT id % 0 AS a FROM users", "SELECT * FROM v29"),
+    # A second element list the engine does not read.
+    (PG, "CREATE TEMP TABLE v29 (a int) WITHOUT OIDS, (b int)", "SELECT * FROM v29"),
 ]
 
 
@@ -3853,6 +3994,10 @@ TEMPORARY_MAKE_ENDED = [
                     "SELECT * FROM v29;\nCOMMIT", -2),
 ]
 TEMPORARY_MAKE_STANDS = [
+    # MariaDB's rollback leaves a temporary table standing.
+    (("mysql",), "START TRANSACTION;\nCREATE TEMPORARY TABLE v29 (a int);\nROLLBACK;\nSELECT * FROM v29", -1),
+    (("mysql",), "START TRANSACTION;\nSAVEPOINT s;\nCREATE TEMPORARY TABLE v29 (a int);\nROLLBACK TO SAVEPOINT s;\n"
+                 "SELECT * FROM v29", -1),
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nALTER TABLE v29 RENAME TO w30;\nSELECT * FROM w30", -1),
     (ALL3, "CREATE TEMPORARY TABLE v29 (a int);\nDROP TABLE v29;\nCREATE TEMPORARY TABLE v29 (a int);\n"
            "SELECT * FROM v29", -1),
@@ -3965,3 +4110,60 @@ def test_change_through_a_routine_made_before_called_as_a_table_or_qualified(eng
     for policy in ["no_delete", "select_only"]:
         r = q.check_policy(run, schema(dialect), json.dumps(POLICIES[policy][0]))
         assert not r["allowed"], (policy, run)
+
+
+# Schema columns of moments with a zone, moments without one and spans, as a schema writes them: the checks type them
+# as the engine does, so the everyday calls and operators over them pass, and a call no builtin takes over them (a
+# user's upper(interval), made before) is refused.
+SPANS_TABLE = [("id", "INT"), ("at", "TIMESTAMP WITH TIME ZONE"), ("lt", "TIMESTAMP WITHOUT TIME ZONE"),
+               ("dur", "INTERVAL")]
+SPANS_ROWS = "(1, '2024-01-02 03:04+00', '2024-01-02 03:04', interval '90 minutes')"
+SPANS_EVERYDAY = ["SELECT extract(epoch FROM dur) / 60 FROM spans", "SELECT sum(dur), avg(dur) FROM spans",
+                  "SELECT date_part('day', dur) FROM spans",
+                  "SELECT coalesce(dur, interval '0') + interval '1 day' FROM spans",
+                  "SELECT lt + coalesce(dur, interval '0') FROM spans", "SELECT date_trunc('hour', at) FROM spans",
+                  "SELECT extract(epoch FROM at) FROM spans", "SELECT date_trunc('hour', lt) FROM spans",
+                  "SELECT date_trunc('day', at)::date, count(*) FROM spans GROUP BY 1 ORDER BY 1",
+                  "SELECT dur * 2, dur / 2, -dur FROM spans", "SELECT max(dur) > interval '1 hour' FROM spans",
+                  "SELECT at - interval '1 hour', now() - at, lt + interval '1 day' FROM spans",
+                  "SELECT max(at) - min(at) FROM spans", "SELECT id FROM spans WHERE at < now() + interval '7 days'"]
+SPANS_MADE_CALLS = [
+    ("CREATE FUNCTION public.upper(interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(interval)", "SELECT upper(dur) FROM spans"),
+    ("CREATE FUNCTION public.length(interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.length(interval)", "SELECT length(dur) FROM spans"),
+    ("CREATE FUNCTION public.upper(timestamptz) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$",
+     "DROP FUNCTION IF EXISTS public.upper(timestamptz)", "SELECT upper(at) FROM spans"),
+]
+
+
+def spans_schema():
+    tables = {t: {"columns": [{"name": c, "type": ty} for c, ty in cols]}
+              for t, cols in list(TABLES.items()) + [("spans", SPANS_TABLE)]}
+    return q.Schema.from_json(json.dumps({"dialect": "postgres", "tables": tables}))
+
+
+@pytest.fixture(scope="module")
+def spans(engines):
+    engine = engines["postgres"]
+    engine.script(f"CREATE TABLE spans ({', '.join(f'{c} {t}' for c, t in SPANS_TABLE)})")
+    engine.script(f"INSERT INTO spans VALUES {SPANS_ROWS}")
+    yield engine
+    engine.script("DROP TABLE spans")
+
+
+@pytest.mark.parametrize("sql", SPANS_EVERYDAY)
+def test_everyday_sql_over_moment_and_span_columns_passes(spans, sql):
+    assert in_rolled_back(spans, lambda: spans.run(sql))
+    for policy in ("columns", "tables", "select_only", "no_delete"):
+        r = q.check_policy(sql, spans_schema(), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
+
+
+@pytest.mark.parametrize("policy", sorted(MADE_BEFORE_TARGETS))
+@pytest.mark.parametrize("made, dropped, sql", SPANS_MADE_CALLS)
+def test_call_over_a_span_column_no_builtin_takes_is_refused(spans, made, dropped, sql, policy):
+    table, column = MADE_BEFORE_TARGETS[policy]
+    assert reads_through_made(spans, made, dropped, sql, table, column), f"the text does not read {table}.{column}"
+    r = q.check_policy(sql, spans_schema(), json.dumps(POLICIES[policy][0]))
+    assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]

@@ -11,6 +11,7 @@
 #include "engine/common/sql_dialect.hpp"
 #include "engine/front/front.hpp"
 #include "engine/gsp/ast_fwd.hpp"
+#include "engine/guardrails/operand_families.hpp"
 #include "engine/guardrails/policy.hpp"
 #include "engine/guardrails/records.hpp"
 #include "engine/schema/model.hpp"
@@ -41,15 +42,6 @@ struct RelationNotDescribed {
   bool operator==(const RelationNotDescribed&) const = default;
 };
 std::vector<RelationNotDescribed> relations_not_described(front::Front& input);
-
-// The operators and casts of the text whose operands, of the families the text writes, no
-// builtin of the dialect takes (PostgreSQL `1 || 2`, `1::json`), each as written, once: the
-// engine runs them only through an operator or cast a user made before the text.
-std::vector<std::string> operators_no_builtin_takes(front::Front& input);
-
-// The fields read of a row value of a schema table's type that the table has no column of
-// (PostgreSQL `(NULL::users).g` is g(users), a routine made before the text), each as written.
-std::vector<std::string> row_fields_no_column_holds(front::Front& input);
 
 // Parses in the dialect and holds only statements whose reads the road can see.
 bool fast_path_supported(std::string_view sql, SqlDialect dialect);

@@ -273,9 +273,51 @@ void untyped_calls(const explain::ExplainResult& result, std::vector<std::string
 
 // Each call standing as a FROM item (`FROM upper(1)`), written as a call in a select list, which
 // the planner types as it would there: the planner takes no scalar call as a FROM item.
+// A call whose arguments read the comma-separated items before it is typed over them
+// (`SELECT upper(u.id) FROM users u`), as the engine types it there.
 class CallsInFrom final : public gsp::Visitor {
  public:
+  void enter_select(const gsp::Select& s) override {
+    for (std::size_t i = 1; i < s.from.size(); ++i) {
+      const std::string call = written_call(s.from[i].relation);
+      if (call.empty()) continue;
+      // Only the items its arguments name, so that a FROM of many calls stays linear.
+      const std::set<std::string> named = qualifiers(s.from[i].relation);
+      std::string earlier;
+      for (std::size_t j = 0; j < i; ++j) {
+        const gsp::Ident* alias = lineage::relation_alias(s.from[j].relation);
+        const auto* t = s.from[j].relation.as<gsp::NamedTable>();
+        const gsp::Ident* name = alias ? alias : t && t->name.last() ? t->name.last() : nullptr;
+        if (name && named.count(base::to_lower_full(name->value)))
+          earlier += (earlier.empty() ? "" : ", ") + gsp::to_sql(s.from[j]);
+      }
+      if (earlier.empty()) continue;
+      std::string over = call + " FROM " + earlier;
+      if (std::find(calls.begin(), calls.end(), over) == calls.end()) calls.push_back(std::move(over));
+    }
+  }
   gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
+    std::string call = written_call(f);
+    if (!call.empty() && std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(std::move(call));
+    return gsp::WalkControl::Continue;
+  }
+  std::vector<std::string> calls;
+
+ private:
+  // The first parts of the qualified names a FROM item's expressions write, lower case.
+  static std::set<std::string> qualifiers(const gsp::TableFactor& f) {
+    struct Names final : gsp::Visitor {
+      std::set<std::string> found;
+      gsp::WalkControl expression(const gsp::Expr& e) override {
+        if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() > 1)
+          found.insert(base::to_lower_full(c->parts.front().value));
+        return gsp::WalkControl::Continue;
+      }
+    } names;
+    gsp::walk(f, names);
+    return std::move(names.found);
+  }
+  static std::string written_call(const gsp::TableFactor& f) {
     std::string call;
     if (const auto* t = f.as<gsp::NamedTable>(); t && t->args) {
       call = gsp::to_sql(t->name) + "(";
@@ -286,10 +328,8 @@ class CallsInFrom final : public gsp::Visitor {
       for (std::size_t i = 0; i < c->args.size(); ++i) call += (i ? ", " : "") + gsp::to_sql(c->args[i]);
       call += ")";
     }
-    if (!call.empty() && std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(std::move(call));
-    return gsp::WalkControl::Continue;
+    return call;
   }
-  std::vector<std::string> calls;
 };
 }  // namespace
 
@@ -303,7 +343,8 @@ std::vector<std::string> calls_no_builtin_takes(front::Front& input) {
   if (!reading) return out;
   CallsInFrom from;
   for (const auto& s : *reading) gsp::walk(s, from);
-  // Where its arguments read a FROM item before it, the call alone does not plan, and is not judged.
+  // Where its arguments read a FROM item before it, the call alone does not plan; over the
+  // items before it, it does.
   for (const auto& call : from.calls) {
     const std::string text = "SELECT " + call;  // the reading keeps a view of its text
     front::Front alone(text, input);

@@ -36,12 +36,15 @@ Result<DataType> sum_type(const DataType& t) {
   if (t.is_unsigned_integer()) return DataType::uint64();
   if (t.is_float()) return DataType::float64();
   if (t.is_decimal()) return capped_decimal(t.precision() + 10, t.scale());
+  // Spans add up to a span.
+  if (t.kind() == TypeKind::Interval) return t;
   return fail(PlanError::make(Msg::no_function_matches, "sum", shown_type(t)));
 }
 
 Result<DataType> avg_type(const DataType& t) {
   if (t.is_integer() || t.is_float() || t.is_null()) return DataType::float64();
   if (t.is_decimal()) return capped_decimal(t.precision() + 4, t.scale() + 4);
+  if (t.kind() == TypeKind::Interval) return t;
   return fail(PlanError::make(Msg::no_function_matches, "avg", shown_type(t)));
 }
 
