@@ -85,6 +85,21 @@ def test_every_analysis_answers_deep_text(analysis, shape):
         repr(r)  # an answer no deeper than Python prints
 
 
+# Long flat texts are no deep ones, though a parser makes deep trees of them (each branch or term one level
+# below the last): every analysis answers them.
+FLAT = {
+    "union all": lambda n: " UNION ALL ".join(["SELECT a, b FROM t"] * n),
+    "sum": lambda n: "SELECT " + " + ".join(["a"] * n) + " AS x FROM t",
+    "and": lambda n: "SELECT a FROM t WHERE " + " AND ".join(f"a <> {i}" for i in range(n)),
+}
+
+
+@pytest.mark.parametrize("shape", FLAT)
+@pytest.mark.parametrize("analysis", ANALYSES)
+def test_every_analysis_answers_a_long_flat_text(analysis, shape):
+    repr(ANALYSES[analysis](FLAT[shape](20 * LIMIT)))
+
+
 # The analyses over the planner read a text to the limit and refuse it past, each level counted once.
 @pytest.mark.parametrize("shape", [s for s in SHAPES if s != "ctes"])
 def test_validate_reads_to_the_limit_and_refuses_past_it(shape):

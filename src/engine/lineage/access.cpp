@@ -877,8 +877,9 @@ Outputs Walker::set_expr(const gsp::SetExpr& b, const gsp::Query& q, const Frame
   }
   if (const auto* op = b.as<gsp::SetOperation>()) {
     // Branches line up by position; the left one names the columns.
-    Outputs outs = op->left ? set_expr(*op->left, q, outer, top) : Outputs{};
-    Outputs right = op->right ? set_expr(*op->right, q, outer, top) : Outputs{};
+    // A long UNION chain is a deep tree however flat its text.
+    Outputs outs = op->left ? vernatic::maybe_grow([&] { return set_expr(*op->left, q, outer, top); }) : Outputs{};
+    Outputs right = op->right ? vernatic::maybe_grow([&] { return set_expr(*op->right, q, outer, top); }) : Outputs{};
     for (std::size_t i = 0; i < outs.size() && i < right.size(); ++i)
       outs[i].sources.insert(outs[i].sources.end(), right[i].sources.begin(), right[i].sources.end());
     return outs;
