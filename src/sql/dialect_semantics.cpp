@@ -352,11 +352,9 @@ S build(DialectType d) {
   apply<std::size_t>(s, d, {{&S::text_cast_default_length, 30, {D::TSQL, D::Fabric}}});
   // DuckDB's max_expression_depth as it runs: a sum of 994 terms binds, one of 995 is refused.
   apply<std::size_t>(s, d, {{&S::expression_depth_limit, 1000, {D::DuckDB}}});
-  // SQLite 3.40's parser stack holds 100 entries (93 parentheses round a column are read and 94
-  // overflow it, as do 19 levels of CASE WHEN p THEN <below>, of (SELECT <below>) or of
-  // max(b, <below>)), but the measure of a text still counts far more than SQLite needs for some
-  // forms we write (a parsed timestamp's text counts 118 and is read): it would refuse everyday
-  // texts, so no dialect sets the stack until the measure counts as the parser does.
+  // As SQLite 3.40 runs: 93 parentheses round a column are read and 94 overflow its parser's stack,
+  // as do 19 levels of CASE WHEN p THEN <below>, of (SELECT <below>) or of max(b, <below>).
+  apply<std::size_t>(s, d, {{&S::parser_stack_entries, 100, {D::SQLite}}});
   apply<bool>(s, d, {{&S::keep_dense_rank, true, {D::Oracle}}});
   apply<bool>(s, d, {{&S::limit_takes_query, true, {D::PostgreSQL, D::SQLite, D::DuckDB}}});
   // MariaDB's and Oracle's FOR UPDATE WAIT n (MariaDB runs); PostgreSQL has NOWAIT and no timed wait.

@@ -106,9 +106,6 @@ def test_deep_nests_grow_linearly(target, call, wrapper):
 
 # SQLite's parser holds some dozen picks in one value: a deeper nest is refused by name, not given as text
 # SQLite refuses ("parser stack overflow").
-@pytest.mark.xfail(strict=True, reason=(
-    "waits on a measure of a text's parser stack that counts as SQLite's parser does: the present one counts "
-    "far more for some texts we write (a parsed timestamp's), so no text is refused for its depth"))
 @pytest.mark.parametrize("wrapper", WRAPPERS)
 @pytest.mark.parametrize("call", ["GREATEST", "LEAST"])
 def test_deep_nests_into_sqlite_are_refused_by_name(call, wrapper):

@@ -67,32 +67,29 @@ def rows(got):
 
 
 # The first of DEPTHS at which SQLite's parser can no longer hold each nest, in either placing (measured on
-# SQLite 3.40). Those nests are given as a success while no dialect sets the stack to measure against.
+# SQLite 3.40): from there the translation is refused by name.
 SQLITE_STOPS = {
     "parenthesis": 100, "minus-one": 100, "one-minus": 40, "product": 20, "negated": 64, "abs": 40,
     "coalesce-first": 40, "coalesce-last": 20, "nullif": 40, "cast": 64, "case-then": 20, "case-when": 40,
     "case-simple": 28, "case-and": 20, "case-between": 16, "case-or": 20, "scalar-subquery": 20,
     "subquery-where": 20, "counted": 12, "derived": 9, "greatest-first": 20, "greatest-last": 16, "least-case": 9,
 }
-WAITS_ON_THE_MEASURE = pytest.mark.xfail(strict=True, reason=(
-    "waits on a measure of a text's parser stack that counts as SQLite's parser does: the present one counts "
-    "far more for some texts we write (a parsed timestamp's), so no text is refused for its depth"))
 
 
 def depth_params():
     for level in LEVELS:
         for query in QUERIES:
             for depth in DEPTHS:
-                yield pytest.param(level, query, depth, id=f"{level}-{query}-{depth}",
-                                   marks=[WAITS_ON_THE_MEASURE] if depth >= SQLITE_STOPS[level] else [])
+                yield pytest.param(level, query, depth, id=f"{level}-{query}-{depth}")
 
 
 @pytest.mark.parametrize("level, query, depth", depth_params())
 def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, depth):
     sql = QUERIES[query].format(e=nest(LEVELS[level], depth))
     r = q.transpile(sql, "postgres", "sqlite")
+    assert r["success"] or depth > ALWAYS_READ, r["error"]
+    assert not r["success"] or depth < SQLITE_STOPS[level], r["transpiled_sql"]
     if not r["success"]:
-        assert depth > ALWAYS_READ, r["error"]
         assert "nested" in r["error"] and "parser" in r["error"], r["error"]
         return
     out = r["transpiled_sql"][0]
@@ -107,15 +104,13 @@ def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, 
 
 
 
-# The measure of a text's stack may count a few entries more than SQLite's parser holds, never fewer: a nest
-# may be refused up to three levels before SQLite stops, never later.
-EARLY_LEVELS = 3
+# The measure of a text's stack may count an entry or two more than SQLite's parser holds, never fewer: a nest
+# may be refused one level before SQLite stops, never later.
+EARLY_LEVELS = 1
 
 
 @pytest.mark.parametrize("level, query", [
-    pytest.param(level, query, id=f"{level}-{query}",
-                 marks=[WAITS_ON_THE_MEASURE] if SQLITE_STOPS[level] <= 40 else [])
-    for level in LEVELS for query in QUERIES])
+    pytest.param(level, query, id=f"{level}-{query}") for level in LEVELS for query in QUERIES])
 def test_a_nest_written_as_is_is_refused_about_where_sqlite_stops(databases, level, query):
     # Where the translation is the source text itself, SQLite's verdict on that text is the reference at every
     # depth.
@@ -139,3 +134,86 @@ def test_a_nest_written_as_is_is_refused_about_where_sqlite_stops(databases, lev
             return
         if not r["success"] and refused_at is None:
             refused_at = depth
+
+
+# Whole queries and conditions nested in one another, as reports and filters nest them; {} is the level below,
+# the last item its innermost text.
+QUERY_LEVELS = {
+    "derived": ("SELECT d.id, d.a + 1 AS a, d.b FROM ({}) AS d WHERE d.b > 0", "SELECT id, a, b FROM t"),
+    "derived-joined": ("SELECT d.id, d.a, d.b FROM ({}) AS d LEFT JOIN t AS u ON u.id = d.id AND u.c IS NOT NULL",
+                       "SELECT id, a, b FROM t"),
+    "derived-grouped": ("SELECT d.id, MAX(d.a) AS a, MIN(d.b) AS b FROM ({}) AS d GROUP BY d.id HAVING COUNT(*) > 0",
+                        "SELECT id, a, b FROM t"),
+    "in-bracketed": ("SELECT id, a, b FROM t WHERE b IS NOT NULL AND ((a > -9 OR b < 3) AND id IN (SELECT q.id FROM ({}) AS q))",
+                     "SELECT id, a, b FROM t"),
+    "in-where": ("SELECT o.id FROM t AS o WHERE o.id IN (SELECT p.id FROM t AS p WHERE p.b >= 0 AND p.id IN ({}))",
+                 "SELECT id FROM t"),
+    "exists": ("SELECT id, a, b FROM t AS o WHERE EXISTS (SELECT 1 FROM t AS p WHERE p.id = o.id AND NOT EXISTS ({}))",
+               "SELECT 1 FROM t AS z WHERE z.id = 99"),
+    "with": ("WITH w AS ({}) SELECT w.id, w.a + 1 AS a, w.b FROM w WHERE w.b >= 0", "SELECT id, a, b FROM t"),
+    "window": ("SELECT id, SUM(a) OVER (PARTITION BY b ORDER BY id) AS a, b FROM ({}) AS d", "SELECT id, a, b FROM t"),
+    "union": ("SELECT id, a, b FROM ({} UNION ALL SELECT id, a, b FROM t WHERE id = 1) AS d", "SELECT id, a, b FROM t"),
+}
+# Conditions nested in one another, in a WHERE.
+CONDITIONS = {
+    "and-or": "(b > 1 AND a IS NOT NULL AND ({}) OR id = 3)",
+    "not-between": "NOT (b NOT BETWEEN -1 AND 1 AND ({}) OR a NOT IN (1, 2))",
+}
+# Changes holding a nest of a level of LEVELS, {e} standing for it; only compiled (EXPLAIN), so that the table
+# stays as it is.
+CHANGES = {
+    "insert-select": ("INSERT INTO t (id, a) SELECT id + 100, {e} FROM t", "case-then"),
+    "insert-values": ("INSERT INTO t (id, a) VALUES (100, (SELECT {e} FROM t WHERE id = 1))", "scalar-subquery"),
+    "update-set": ("UPDATE t SET a = {e} WHERE id = 1", "case-then"),
+    "update-where": ("UPDATE t SET a = 1 WHERE id IN (SELECT id FROM t WHERE {e} > 0)", "subquery-where"),
+    "delete-where": ("DELETE FROM t WHERE {e} > 0", "scalar-subquery"),
+    "upsert": ("INSERT INTO t (id, a) VALUES (1, 2) ON CONFLICT (id) DO UPDATE SET a = {e}", "scalar-subquery"),
+    "with-insert": ("WITH w AS (SELECT id AS x, a FROM t) INSERT INTO t (id, a) SELECT x + 100, {e} FROM w",
+                    "scalar-subquery"),
+}
+
+
+@pytest.mark.parametrize("form", list(QUERY_LEVELS) + list(CONDITIONS) + list(CHANGES))
+def test_a_query_nest_is_refused_where_sqlite_stops(databases, form):
+    change = form in CHANGES
+
+    def text(depth):
+        if change:
+            statement, level = CHANGES[form]
+            return statement.format(e=nest(LEVELS[level], depth))
+        if form in CONDITIONS:
+            s = "a > 0"
+            for _ in range(depth):
+                s = CONDITIONS[form].format(s)
+            return f"SELECT id FROM t WHERE {s}"
+        level, s = QUERY_LEVELS[form]
+        for _ in range(depth):
+            s = level.format(s)
+        return s
+
+    r = q.transpile(text(2), "postgres", "sqlite")
+    assert r["success"], r["error"]
+    if r["transpiled_sql"] != [text(2)]:
+        pytest.skip("this form is rewritten for SQLite")
+    refused_at = None
+    for depth in range(1, 41):
+        sql = text(depth)
+        try:
+            got = databases["sqlite"].run(("EXPLAIN " if change else "") + sql)
+            reads = True
+        except EngineError as e:
+            assert "parser stack overflow" in e.message, e.message
+            reads = False
+        r = q.transpile(sql, "postgres", "sqlite")
+        if not reads:
+            assert not r["success"], (depth, r["transpiled_sql"])
+            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
+            return
+        if r["success"]:
+            assert r["transpiled_sql"] == [sql]
+            if not change:
+                assert rows(got) == rows(databases["postgres"].run(sql)), depth
+        elif refused_at is None:
+            assert "nested" in r["error"] and "parser" in r["error"], r["error"]
+            refused_at = depth
+    pytest.fail("SQLite read every depth: the form does not reach its stack")

@@ -84,11 +84,13 @@ def test_tilde_over_a_column_keeps_its_binding_beside_every_operator(column_engi
 
 
 # A prefix before an untyped NULL is NULL in every engine, but PostgreSQL cannot pick the operator for it
-# (it refuses -NULL and ~NULL as ambiguous): wherever the NULL stands, the target must read it and give NULL
-# as the source does, without changing the type the operands around it decide.
+# (it refuses -NULL and ~NULL as ambiguous, and NULL - NULL): wherever the NULL stands, the target must read it
+# and give NULL as the source does, without changing the type the operands around it decide.
 NULL_SHAPES = ["{u}NULL", "{u}(NULL)", "{u}({u}NULL)", "COALESCE({u}NULL, 3)", "COALESCE(2, {u}NULL) + 1",
                "1 + {u}NULL", "{u}NULL IS NULL", "CASE WHEN {u}NULL > 0 THEN 1 ELSE 2 END",
-               "ABS({u}NULL)", "GREATEST(4, COALESCE({u}NULL, 5))"]
+               "ABS({u}NULL)", "GREATEST(4, COALESCE({u}NULL, 5))",
+               # an operator over such NULLs alone, which PostgreSQL cannot pick either
+               "{u}NULL - {u}NULL", "NULL * {u}NULL", "1 + ({u}NULL / NULL)", "COALESCE(NULL % {u}NULL, 4)"]
 NULL_FORMS = ["SELECT " + shape.format(u=u) for u in PREFIXES for shape in NULL_SHAPES]
 
 

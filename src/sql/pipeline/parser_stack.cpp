@@ -10,21 +10,24 @@
 namespace vernatic::pipeline {
 namespace {
 
-enum class Role : std::uint8_t { Clause, Join, JoinCondition, Neutral, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall };
+enum class Role : std::uint8_t { Clause, Join, JoinCondition, Neutral, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall, With, Over, Statement };
 
 struct Word {
   std::string_view text;
   Role role;
   std::uint8_t precedence = 0;  // of a binary operator; higher binds tighter
+  // Of a clause of a query: the entries it stands on above the select list, those of the clauses
+  // before it (each kept, or an empty one, in its place) and its own words; 0: one above the last.
+  std::uint8_t slot = 0;
 };
 
 // The words whose place in the grammar changes what the stack holds. Each clause of a query
-// keeps one entry until the query closes; the tables of a FROM fold into one as each is joined;
-// a set operator closes the query before it.
+// stands in its own place, the ones not written as empty entries; the tables of a FROM fold into
+// one as each is joined; a set operator closes the query before it.
 constexpr std::array kWords{
-    Word{"FROM", Role::Clause},      Word{"WHERE", Role::Clause},     Word{"GROUP", Role::Clause},
-    Word{"BY", Role::Neutral},       Word{"HAVING", Role::Clause},    Word{"ORDER", Role::Clause},
-    Word{"LIMIT", Role::Clause},     Word{"OFFSET", Role::Clause},    Word{"WINDOW", Role::Clause},
+    Word{"FROM", Role::Clause, 0, 1},   Word{"WHERE", Role::Clause, 0, 2},  Word{"GROUP", Role::Clause, 0, 4},
+    Word{"BY", Role::Neutral},          Word{"HAVING", Role::Clause, 0, 4}, Word{"ORDER", Role::Clause, 0, 6},
+    Word{"LIMIT", Role::Clause, 0, 6},  Word{"OFFSET", Role::Clause, 0, 8}, Word{"WINDOW", Role::Clause, 0, 5},
     Word{"ON", Role::JoinCondition}, Word{"USING", Role::JoinCondition}, Word{"JOIN", Role::Join},
     Word{"INNER", Role::Join},       Word{"LEFT", Role::Join},        Word{"RIGHT", Role::Join},
     Word{"FULL", Role::Join},        Word{"CROSS", Role::Join},       Word{"OUTER", Role::Join},
@@ -37,7 +40,14 @@ constexpr std::array kWords{
     Word{"GLOB", Role::Binary, 4},   Word{"MATCH", Role::Binary, 4},  Word{"REGEXP", Role::Binary, 4},
     Word{"IN", Role::Binary, 4},     Word{"BETWEEN", Role::Binary, 4}, Word{"ESCAPE", Role::Binary, 4},
     Word{"COLLATE", Role::Binary, 11}, Word{"NOT", Role::Prefix},     Word{"CAST", Role::NotCall},
-    Word{"EXISTS", Role::NotCall},   Word{"AS", Role::NotCall},
+    Word{"EXISTS", Role::NotCall},   Word{"AS", Role::NotCall},       Word{"MATERIALIZED", Role::NotCall},
+    Word{"WITH", Role::With},        Word{"RECURSIVE", Role::Neutral},  Word{"OVER", Role::Over},
+    Word{"FILTER", Role::Over},      Word{"PARTITION", Role::Clause},
+    // What a change holds before its first expression: its WITH, verb, conflict clause, table and
+    // the table's column list or INDEXED BY, each as an entry (empty where not written).
+    Word{"INSERT", Role::Statement, 0, 6}, Word{"REPLACE", Role::Statement, 0, 6},
+    Word{"UPDATE", Role::Statement, 0, 5}, Word{"DELETE", Role::Statement, 0, 4},
+    Word{"CONFLICT", Role::Clause},
 };
 
 struct Symbol {
@@ -52,6 +62,9 @@ constexpr std::array kSymbols{
     Symbol{"/", 8},   Symbol{"%", 8},
 };
 
+// A prefix NOT binds looser than a comparison, a sign tighter than any binary operator.
+constexpr std::uint8_t kNotPrecedence = 3, kPrefixPrecedence = 12;
+
 // The entries a level leaves below the ones it opens.
 constexpr std::size_t kParenthesis = 1;  // (
 constexpr std::size_t kCallArguments = 2;  // ( and the empty DISTINCT of a call's arguments
@@ -59,13 +72,38 @@ constexpr std::size_t kCaseOpen = 2;  // CASE and its empty operand
 constexpr std::size_t kStatementOpen = 3;
 constexpr std::size_t kSelectOpen = 4;  // SELECT, its DISTINCT, the list before the item, its mark
 constexpr std::size_t kExtrasKept = 6;  // words after an operand (AS v, DESC NULLS LAST)
+// A query that ends pushes the empty clauses it lacks before it folds into one: the most it holds
+// above the entries below its SELECT.
+constexpr std::size_t kQueryClose = 8;
+// Within a FROM: the tables so far; an ON or USING over a table (its name, schema and alias) or
+// over a derived table (its parentheses, query and alias).
+constexpr std::size_t kTablesBefore = 1, kOnTable = 5, kOnDerived = 6;
+// A WITH query's parentheses stand on WITH, its name, its column names and AS; on the queries
+// before it and a comma after the first. The statement's query stands on WITH and the list.
+constexpr std::size_t kFirstWithQuery = 4, kLaterWithQuery = 6, kWithList = 2;
+// An END stands on CASE, its operand, its arms and its ELSE; a closing parenthesis on what it
+// closes, folded into one, and the words after it that stay (CAST's AS and type).
+constexpr std::size_t kCaseEnd = 5;
+constexpr std::size_t kReturningExtra = 3, kUpsertExtra = 3;
+// A call followed by OVER or FILTER keeps its name, parentheses and arguments apart, and the word.
+constexpr std::size_t kCallBeforeWindow = 5;
+// Within a window's parentheses: PARTITION BY; ORDER BY alone or after the partition's list; the
+// WHERE of a FILTER.
+constexpr std::size_t kPartitionSlot = 2, kWindowOrderSlot = 2, kPartitionedOrderSlot = 5, kFilterSlot = 1;
 
 enum class Level : std::uint8_t { Statement, Parenthesis, Case };
 
 struct Frame {
   Level level;
   std::size_t held;
-  std::vector<std::uint8_t> operators;  // pending binary operators, each over its left operand
+  // Pending operators: a binary one over its left operand, a NOT before one (NOT IN) with it, a
+  // prefix one alone; each with the entries it holds.
+  struct Pending {
+    std::uint8_t precedence, entries;
+  };
+  std::vector<Pending> operators;
+  std::size_t operator_entries = 0;
+  bool negated = false;
   bool operand = false;
   std::size_t extras = 0;
   bool listed = false;
@@ -74,13 +112,31 @@ struct Frame {
   bool select_list = false;
   // Where a query's clauses began: what it holds below them, how many it has, and what the
   // table being joined holds.
-  bool in_clauses = false;
+  bool in_clauses = false, in_from = false, derived_item = false;
   std::size_t query = 0, clauses = 0, joined = 0;
+  // What the frame held below its latest SELECT, while one is open.
+  std::size_t select_base = 0;
+  bool selected = false;
+  // Within a WITH list: what the frame held below it and how many queries it has read.
+  bool in_with = false;
+  std::size_t with_base = 0, with_queries = 0;
+  // The parentheses of a call's arguments; of a window (and whether it has a PARTITION BY).
+  bool call = false, window = false, partitioned = false;
 
   void clause_parts() { held = query + clauses + joined; }
-  std::size_t pending() const { return 2 * operators.size() + (operand ? 1 : 0) + extras; }
+  std::size_t pending() const { return operator_entries + (operand ? 1 : 0) + extras + (negated ? 1 : 0); }
+  void push(std::uint8_t precedence, std::uint8_t entries) {
+    while (!operators.empty() && operators.back().precedence >= precedence) {
+      operator_entries -= operators.back().entries;
+      operators.pop_back();
+    }
+    operators.push_back({precedence, entries});
+    operator_entries += entries;
+  }
   void close_run() {
     operators.clear();
+    operator_entries = 0;
+    negated = false;
     operand = false;
     extras = 0;
     between = false;
@@ -133,19 +189,24 @@ ParserStackNeed parser_stack_need(std::string_view text) {
   std::size_t below = 0;  // what the frames under the top one hold
   ParserStackNeed need;
   // The word before the token: whether a "(" opens a call's arguments or a table's derived query.
-  bool after_name = false, after_from = false;
+  bool after_name = false, after_from = false, after_as_in_with = false, after_over = false;
   const auto open = [&](Level level, std::size_t held) {
     below += frames.back().held + frames.back().pending();
     frames.push_back(Frame{level, held, {}});
     need.levels = std::max(need.levels, frames.size() - 1);
+  };
+  const auto close_query = [&](Frame& f) {
+    if (f.selected) need.entries = std::max(need.entries, below + f.select_base + kQueryClose);
+    f.selected = false;
   };
   const auto operand = [](Frame& f) {
     if (f.operand) f.extras = std::min(f.extras + 1, kExtrasKept);
     else f.operand = true;
   };
   const auto binary = [](Frame& f, std::uint8_t precedence) {
-    while (!f.operators.empty() && f.operators.back() >= precedence) f.operators.pop_back();
-    f.operators.push_back(precedence);
+    f.extras = 0;  // the operand and the words after it fold into one
+    f.push(precedence, f.negated ? 3 : 2);
+    f.negated = false;
     f.operand = false;
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -154,7 +215,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       ++i;
       continue;
     }
-    bool name = false, from = false;
+    bool name = false, from = false, dotted = false, with_query = false, over = false;
     if (const std::size_t end = past_quote(text, i); end != i) {
       if (c != '-' && c != '/') operand(frames.back());
       i = end;
@@ -167,6 +228,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       const Word* k = word_of(w);
       if (!k) {
         name = true;
+        dotted = w.find('.') != std::string_view::npos;
         operand(f);
       } else {
         switch (k->role) {
@@ -176,8 +238,23 @@ ParserStackNeed parser_stack_need(std::string_view text) {
               f.clauses = 0;
               f.in_clauses = true;
             }
-            ++f.clauses;
-            f.joined = 0;
+            if (f.window) {
+              const bool partition = quorlane::base::ascii_iequals(w, "PARTITION");
+              f.clauses = partition                                 ? kPartitionSlot
+                          : quorlane::base::ascii_iequals(w, "WHERE") ? kFilterSlot
+                          : f.partitioned                             ? kPartitionedOrderSlot
+                                                                      : kWindowOrderSlot;
+              f.partitioned = f.partitioned || partition;
+            } else {
+              f.clauses = k->slot != 0 ? k->slot : f.clauses + 1;
+              // RETURNING stands on the change's WHERE and its own list's start.
+              if (quorlane::base::ascii_iequals(w, "RETURNING")) f.clauses += kReturningExtra;
+              // ON CONFLICT stands on the rows' query, its target's list and its own WHERE.
+              if (quorlane::base::ascii_iequals(w, "CONFLICT")) f.clauses += kUpsertExtra;
+            }
+            f.in_from = k->slot == 1;
+            f.derived_item = false;
+            f.joined = f.in_from ? kTablesBefore : 0;
             f.clause_parts();
             f.select_list = false;
             f.listed = false;
@@ -190,13 +267,15 @@ ParserStackNeed parser_stack_need(std::string_view text) {
               operand(f);
               break;
             }
-            f.joined = k->role == Role::Join ? 2 : 3;
+            f.joined = k->role == Role::Join ? kTablesBefore : f.derived_item ? kOnDerived : kOnTable;
+            if (k->role == Role::Join) f.derived_item = false;
             f.clause_parts();
             f.close_run();
             from = quorlane::base::ascii_iequals(w, "JOIN");
             break;
           case Role::Neutral: break;
           case Role::SetOp:
+            close_query(f);
             f.held = f.at_open() + 2;
             f.in_clauses = false;
             f.select_list = false;
@@ -204,6 +283,12 @@ ParserStackNeed parser_stack_need(std::string_view text) {
             f.close_run();
             break;
           case Role::Select:
+            if (f.in_with) {
+              f.held = f.with_base + kWithList;
+              f.in_with = false;
+            }
+            f.select_base = f.held;
+            f.selected = true;
             f.held += kSelectOpen;
             f.select_list = true;
             f.close_run();
@@ -231,6 +316,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
               operand(f);
               break;
             }
+            need.entries = std::max(need.entries, below + kCaseEnd);
             frames.pop_back();
             below -= frames.back().held + frames.back().pending();
             frames.back().operand = true;
@@ -239,7 +325,8 @@ ParserStackNeed parser_stack_need(std::string_view text) {
             if (!f.operand) {
               f.extras = std::min(f.extras + 1, kExtrasKept);
             } else if (f.between && k->precedence == 2) {
-              f.operators.push_back(4);  // BETWEEN's AND
+              f.operators.push_back({4, 2});  // BETWEEN's AND
+              f.operator_entries += 2;
               f.operand = false;
               f.between = false;
             } else {
@@ -247,16 +334,56 @@ ParserStackNeed parser_stack_need(std::string_view text) {
               f.between = quorlane::base::ascii_iequals(w, "BETWEEN");
             }
             break;
-          case Role::Prefix: f.extras = std::min(f.extras + 1, kExtrasKept); break;
-          case Role::NotCall: operand(f); break;
+          case Role::Prefix:
+            if (f.operand) f.negated = true;
+            else f.push(kNotPrecedence, 1);
+            break;
+          case Role::NotCall:
+            operand(f);
+            with_query = f.in_with;
+            break;
+          case Role::Over:
+            if (f.operand) f.extras = kCallBeforeWindow - 1;
+            else operand(f);
+            over = true;
+            break;
+          case Role::Statement:
+            if (f.in_with) {
+              f.held = f.with_base + kWithList + k->slot;
+              f.in_with = false;
+              f.close_run();
+            } else if (f.level == Level::Statement && f.held == kStatementOpen && !f.operand && !f.in_clauses) {
+              f.held += k->slot;
+            } else {
+              operand(f);
+            }
+            break;
+          case Role::With:
+            f.in_with = true;
+            f.with_base = f.held;
+            f.with_queries = 0;
+            f.held += 1;
+            f.close_run();
+            break;
         }
       }
     } else if (c == '(') {
       ++i;
-      open(Level::Parenthesis, after_name || after_from ? kCallArguments : kParenthesis);
+      if (after_from) frames.back().derived_item = true;
+      if (after_as_in_with) {
+        Frame& f = frames.back();
+        f.held = f.with_base + (f.with_queries++ == 0 ? kFirstWithQuery : kLaterWithQuery);
+        f.close_run();
+      }
+      open(Level::Parenthesis, after_name ? kCallArguments : kParenthesis);
+      frames.back().call = after_name;
+      frames.back().window = after_over;
     } else if (c == ')') {
       ++i;
       if (frames.size() > 1 && frames.back().level == Level::Parenthesis) {
+        const Frame& f = frames.back();
+        if (!f.call) need.entries = std::max(need.entries, below + f.held + (f.operand ? 1 : 0) + f.extras + 1);
+        close_query(frames.back());
         frames.pop_back();
         below -= frames.back().held + frames.back().pending();
         frames.back().operand = true;
@@ -265,10 +392,12 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       ++i;
       Frame& f = frames.back();
       if (f.in_clauses) {
-        f.joined = 2;  // the tables so far and the comma, or the list so far and the comma
+        // the tables so far, or the list so far and the comma
+        f.joined = f.in_from ? kTablesBefore : 2;
+        f.derived_item = false;
         f.clause_parts();
         from = true;
-      } else if (!f.listed) {
+      } else if (!f.listed && !f.select_list) {
         f.held += 2;
       }
       f.listed = true;
@@ -282,13 +411,18 @@ ParserStackNeed parser_stack_need(std::string_view text) {
         }
       Frame& f = frames.back();
       if (op && f.operand) binary(f, op->precedence);
+      else if (op) f.push(kPrefixPrecedence, 1);
       else f.extras = std::min(f.extras + 1, kExtrasKept);
       i += op ? op->text.size() : 1;
     }
     after_name = name && frames.back().operand;
     after_from = from;
-    need.entries = std::max(need.entries, below + frames.back().held + frames.back().pending());
+    after_as_in_with = with_query;
+    after_over = over;
+    // A qualified name holds its parts until it is whole.
+    need.entries = std::max(need.entries, below + frames.back().held + frames.back().pending() + (dotted ? 1 : 0));
   }
+  close_query(frames.front());
   return need;
 }
 

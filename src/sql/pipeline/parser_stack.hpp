@@ -14,8 +14,10 @@ struct ParserStackNeed {
 };
 
 // A measure, not a parse: each open parenthesis or CASE, each pending operator with its left
-// operand and the clauses of an open query count as the grammar keeps them, an operator of
-// lower precedence reducing those above it. Linear in the text.
+// operand, the clauses of an open query in their places (the empty ones a query pushes as it
+// ends included), the parts of a join and of a WITH list count as a shift-reduce parser keeps
+// them, an operator of lower precedence reducing those above it. The entries of each form are
+// SQLite's, as measured on SQLite 3.40. Linear in the text.
 ParserStackNeed parser_stack_need(std::string_view text);
 
 }  // namespace vernatic::pipeline

@@ -324,13 +324,11 @@ Result<std::string> generate_statement_only(Expression statement, const Schedule
                   : generate_with(env.target, statement, env.source.type(), env.pretty, check);
   if (hooked && text) pipeline::print_after(kGenerateStep, *text);
   if (text) {
-    // The measure may count up to a few entries fewer than the parser holds.
-    constexpr std::size_t kParserStackSlack = 4;
     const T target = env.target.type();
     const std::size_t held = dialect_semantics(target).parser_stack_entries;
     if (held != 0) {
       const pipeline::ParserStackNeed need = pipeline::parser_stack_need(*text);
-      if (need.entries + kParserStackSlack > held)
+      if (need.entries > held)
         return unexpected(Error::unsupported(
             "a text nested " + std::to_string(need.levels) + " levels deep, past what the parser's stack holds (" +
                 std::to_string(need.entries) + " of its " + std::to_string(held) + " entries)",

@@ -201,6 +201,8 @@ TEST(RuleTables, ScreenedRulesDeclineWhatTheyReject) {
       "SELECT DATE '2020-01-01' - DATE '2019-01-01', a - DATE '2020-01-01', DATE '2020-01-01' - a, DATE '2020-01-01' + 30, "
       "CURRENT_DATE - 7, 3 + CURRENT_DATE, DATE '2020-01-01' + a, CAST(a AS DATE) - 1.5, DATE '2020-01-01' - -1, "
       "DATE '2020-01-01' + '1', a + 1, a - b, (a + b) - c FROM t",
+      // operators over untyped NULLs alone and beside a value
+      "SELECT NULL - NULL, NULL * (NULL), NULL + a, a / NULL FROM t",
       // intervals of several spellings
       "SELECT INTERVAL '90' DAY, INTERVAL 5 DAY, INTERVAL '1.5' HOUR, INTERVAL 1.5 DAY, INTERVAL '2.5' SECOND, "
       "INTERVAL -1.5 MINUTE, INTERVAL '100' DAY, INTERVAL '3' QUARTER, INTERVAL '2' WEEK FROM t",

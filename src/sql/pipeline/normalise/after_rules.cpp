@@ -488,11 +488,26 @@ Outcome double_operands_as_numeric(Expression& node, const Pair& pair) {
   return cast ? Outcome::done(std::move(node)) : Outcome::decline();
 }
 
+// An arithmetic operator over untyped NULLs alone (NULL - NULL, and -NULL - -NULL once its signs
+// are gone) is NULL everywhere; a target that cannot type such an operator gets the NULL itself,
+// as it does for the sign.
+bool types_no_operator_of_nulls(const Pair& pair) { return dialect_semantics(pair.target).sign_of_untyped_null_refused; }
+bool over_untyped_nulls(const Expression& node) {
+  const BinaryOp* b = node.get_as<BinaryOp>();
+  return b && without_parens(b->left).is(Kind::Null) && without_parens(b->right).is(Kind::Null);
+}
+Outcome arithmetic_of_untyped_nulls(Expression& node, const Pair& pair) {
+  if (!types_no_operator_of_nulls(pair) || !over_untyped_nulls(node)) return Outcome::decline();
+  return Outcome::done(null_node());
+}
+
 
 // Each rule with the kinds whose nodes it reads and, where its first test is the pair, the sources
 // and targets it can act for; a rule never fires on a node of another kind or for another pair.
 constexpr std::array kRules{
     KindRule{&interval_arithmetic_for_tsql, KindSet{Kind::Add, Kind::Sub}, kAny, kTsqlFamily, nullptr, &interval_on_the_right},
+    KindRule{&arithmetic_of_untyped_nulls, KindSet{Kind::Add, Kind::Sub, Kind::Mul, Kind::Div, Kind::Mod}, kAny, kAny,
+             &types_no_operator_of_nulls, &over_untyped_nulls},
     KindRule{&between_symmetric, KindSet{Kind::Between}, kAny, ~kSymmetricKeepers, nullptr, &states_symmetry},
     KindRule{&ilike_as_lower_like, KindSet{Kind::ILike}, kAny, kAny, &lacks_ilike},
     KindRule{&ilike_backslashes, KindSet{Kind::ILike}, kLikeBackslashEscapes | kLikePlainBackslash,
