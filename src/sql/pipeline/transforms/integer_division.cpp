@@ -970,6 +970,21 @@ DecimalReading decimal_reading(const Expression& e, std::vector<const Expression
   }
   // The value or NULL; the first value, or (where it is NULL) a whole number.
   if (const BinaryFunc* n = x.get_if<Kind::NullIf>()) return decimal_child(n->this_, columns);
+  if (const Function* f = x.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "nullif"))
+    return decimal_child(f->args.front(), columns);
+  // A choice among values that each hold a fraction (a tie of ROUND written out) holds one.
+  if (const std::optional<std::vector<const Expression*>> values = chosen_values(x); values && x.is(Kind::Case)) {
+    bool any = false;
+    for (const Expression* v : *values) {
+      if (v->is(Kind::Null)) continue;
+      std::vector<const Expression*> unused;
+      if (decimal_child(*v, unused) != DecimalReading::Fraction &&
+          !(held_in(*v, source) == Held::Fraction && decimal_child(*v, unused) == DecimalReading::None))
+        return DecimalReading::Untold;
+      any = true;
+    }
+    if (any) return DecimalReading::Fraction;
+  }
   if (const std::optional<std::vector<const Expression*>> values = chosen_values(x);
       values && !values->empty() && (x.is(Kind::Coalesce) || x.is(Kind::IfNull) || x.is(Kind::Nvl))) {
     for (std::size_t i = 1; i < values->size(); ++i)
