@@ -884,6 +884,41 @@ def test_a_trino_quotient_by_zero_under_try_gives_null(engine_servers, sql, want
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
 
 
+# TRY gives its argument's value where that does not fail, of the argument's type: a quotient of integers beside one
+# truncates in Trino, and a zero divisor outside it fails there as it does bare. No engine here runs Trino: the values
+# are written by hand from what it documents (integer / integer truncates toward zero).
+TRINO_TRIED_OPERANDS = [
+    ("SELECT try(7) / 2, 7 / try(2), -7 / try(2)", [(3, 3, -3)]),
+    ("SELECT try(7 / 2) / 2, coalesce(try(7 / 2), 0) / 2, 9 / coalesce(try(2), 1)", [(1, 1, 4)]),
+    ("SELECT try(abs(-7)) / 2, try(7) % 4, try(7.0) / 2", [(3, 3, 3.5)]),
+    ("CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (7, 2), (-7, 0), (NULL, 3); "
+     "SELECT try(a) / 2, coalesce(try(a / b), 0) / 2, a / try(b + 0 * a) FROM t WHERE b <> 0 ORDER BY b", [(3, 1, 3), (None, 0, None)]),
+]
+TRINO_TRIED_ZERO_DIVISORS = ["SELECT 1 / try(0)", "SELECT try(7) / 0", "SELECT 7 % try(0)", "SELECT try(7) / (1 - 1)"]
+
+
+@pytest.mark.parametrize("sql, want, source", [
+    pytest.param(s, w, src, id=f"{s}:{src}") for s, w in TRINO_TRIED_OPERANDS for src in ("trino", "presto", "athena")])
+def test_a_trino_quotient_beside_try_divides_as_its_operands_types(engine_servers, scratch_engine, sql, want, source):
+    result = q.transpile(sql, source, "duckdb")
+    assert result["success"], result
+    db = scratch_engine("duckdb", "call_forms_tried")
+    *before, last = result["transpiled_sql"]
+    if before:
+        db.script(";\n".join(before))
+    got = db.run(last)
+    assert as_numbers(got) == as_numbers(want), f"{last}: {got!r}"
+
+
+@pytest.mark.parametrize("sql, source", [
+    pytest.param(s, src, id=f"{s}:{src}") for s in TRINO_TRIED_ZERO_DIVISORS for src in ("trino", "presto")])
+def test_a_zero_divisor_outside_try_fails_as_it_does_bare(sql, source):
+    result = q.transpile(sql, source, "duckdb")
+    assert not result["success"] and re.fullmatch(
+        r"Unsupported: a (division|remainder) by zero that fails in the source is not supported in duckdb",
+        result["error"]), result
+
+
 # Snowflake's DIV0 and DIV0NULL define the quotient by zero (0; DIV0NULL for a NULL divisor too), so a
 # zero the text shows fails in no row. No engine here runs Snowflake: the values are written by hand from
 # what it documents.

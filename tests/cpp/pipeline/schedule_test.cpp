@@ -109,6 +109,7 @@ TEST(Schedule, StepsInOrder) {
                          "wrap-union-order-limit",
                          "count-to-count-big",
                          "numbers-joined-as-text",
+                         "decimal-whole-division",
                          "truncating-division",
                          "exact-division",
                          "decimal-cast-division",

@@ -154,6 +154,17 @@ std::optional<DataType> sized_bare_decimal(DialectType dialect) {
   return DataType(DataType::Decimal{*p, *s});
 }
 
+// The calls that give NULL where their argument fails.
+constexpr std::string_view kNullOnErrorCalls[] = {"TRY"};
+
+const Expression* null_on_error_argument(const Expression& e) {
+  const Function* f = e.get_if<Kind::Function>();
+  if (!f || f->args.size() != 1) return nullptr;
+  for (std::string_view name : kNullOnErrorCalls)
+    if (iequals(f->name, name)) return &f->args.front();
+  return nullptr;
+}
+
 namespace {
 
 // The number the text shows, through brackets and signs, casts to a number type and + - * of two
@@ -162,6 +173,8 @@ namespace {
 std::optional<double> shown_number_at(const Expression& e, int depth) {
   if (depth > 16) return std::nullopt;
   if (const Paren* p = e.get_if<Kind::Paren>()) return shown_number_at(p->this_, depth + 1);
+  // A number never fails, so a call that catches its argument's failure gives the number.
+  if (const Expression* caught = null_on_error_argument(e)) return shown_number_at(*caught, depth + 1);
   if (const UnaryOp* neg = e.get_if<Kind::Neg>()) {
     const std::optional<double> v = shown_number_at(neg->this_, depth + 1);
     return v ? std::optional<double>(-*v) : std::nullopt;

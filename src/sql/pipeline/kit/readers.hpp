@@ -42,5 +42,8 @@ std::optional<double> shown_number(const Expression& e);
 // Whether a divisor is zero on every row that computes it: a number the text shows to be 0, a
 // product of such a zero and any value, or a column less itself (NULL where the value is).
 bool shown_zero(const Expression& e);
+// The argument of a call that gives NULL where its argument fails and the argument's value
+// elsewhere (Trino's and DuckDB's TRY); null for any other node.
+const Expression* null_on_error_argument(const Expression& e);
 
 }  // namespace vernatic::normalise

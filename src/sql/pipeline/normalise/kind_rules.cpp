@@ -37,6 +37,7 @@
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
 #include "sql/pipeline/kit/statistics.hpp"
+#include "sql/pipeline/kit/typed_calls.hpp"
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/builder_name_rules.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
@@ -48,6 +49,7 @@
 #include "sql/pipeline/normalise/name_helpers.hpp"
 #include "sql/pipeline/normalise/normaliser.hpp"
 #include "sql/pipeline/normalise/predicates.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 #include "sql/pipeline/normalise/statement_helpers.hpp"
 #include "sql/pipeline/normalise/statement_rules.hpp"
 #include "sql/pipeline/normalise/type_names.hpp"
@@ -4426,6 +4428,65 @@ bool shows_a_fraction(const Expression& e, int depth) {
   return c && (c->to.is<DT::Decimal>() || c->to.is<DT::Double>() || c->to.is<DT::Float>());
 }
 
+// Whether an operand may hold a fraction in `d`, by what the text shows or declares: a number or a
+// cast with one, a column the text created of a fractional type, a call the result table types
+// with a fraction there (or with its arguments' type, of one), a sign, arithmetic, choice, window
+// or aggregate of one. Past a depth no input of sense reaches it answers no.
+bool may_hold_fraction(const Expression& e, DialectType d, int depth = 0) {
+  if (depth > 64) return false;
+  if (shows_a_fraction(e, 0)) return true;
+  const Expression& x = without_parens(e);
+  const auto held = [d, depth](const Expression* v) { return v && may_hold_fraction(*v, d, depth + 1); };
+  if (const Column* c = x.get_if<Kind::Column>()) return created_fraction_column(c->name.name.view()).has_value();
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) return held(&u->this_);
+  if (const WindowFunction* w = x.get_if<Kind::WindowFunction>()) return held(&w->this_);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul, Kind::Div}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    return held(&op.left) || held(&op.right);
+  }
+  if (const std::optional<TypedCall> call = typed_call(x)) {
+    using function_vocabulary::ResultType;
+    switch (function_vocabulary::result_type(d, call->name)) {
+      case ResultType::Exact:
+      case ResultType::Double: return true;
+      case ResultType::Whole: return false;
+      case ResultType::First: return held(call->args.front());
+      case ResultType::All: return std::ranges::any_of(call->args, held);
+      case ResultType::Unstated:
+      case ResultType::None: break;
+    }
+  }
+  // Rounded to places, a fraction (SQLite's ROUND answers a double whatever it rounds).
+  if (const RoundFunc* r = x.get_if<Kind::Round>()) return r->decimals || held(&r->this_);
+  if (x.is(Kind::Avg)) return true;
+  for (Kind k : {Kind::Min, Kind::Max, Kind::Sum})
+    if (x.is(k)) return held(&x.get_as<AggFunc>()->this_);
+  if (const LeadLagFunc* l = x.is(Kind::Lag) ? x.get_if<Kind::Lag>() : x.get_if<Kind::Lead>())
+    return held(&l->this_) || (l->default_ && held(&*l->default_));
+  if (const ValueFunc* v = x.is(Kind::FirstValue) ? x.get_if<Kind::FirstValue>() : x.get_if<Kind::LastValue>())
+    return held(&v->this_);
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : c->whens)
+      if (held(&then)) return true;
+    return c->else_ && held(&*c->else_);
+  }
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least}) {
+    if (!x.is(k)) continue;
+    const auto& values = x.get_as<VarArgFunc>()->expressions;
+    return std::ranges::any_of(values, [&](const Expression& v) { return held(&v); });
+  }
+  if (x.is(Kind::Nvl) || x.is(Kind::IfNull)) return held(&x.get_as<BinaryFunc>()->this_) || held(&x.get_as<BinaryFunc>()->expression);
+  if (const BinaryFunc* n = x.get_if<Kind::NullIf>()) return held(&n->this_);
+  // The choices and picks that stay calls by name give one of their values.
+  if (const Function* f = x.get_if<Kind::Function>()) {
+    for (std::string_view name : {"coalesce", "ifnull", "nvl", "nullif", "min", "max", "greatest", "least"})
+      if (iequals(f->name, name))
+        return std::ranges::any_of(f->args, [&](const Expression& v) { return held(&v); });
+  }
+  return false;
+}
+
 // A remainder by % where the target's cuts its operands to whole numbers and the source's takes a
 // double whole, of operands whose type the text does not show (a column, a call): the target's own
 // remainder where each is a whole number, which keeps an integer's type, and MOD(a, b), which keeps the
@@ -4464,14 +4525,17 @@ Outcome remainder_of_fractions(Expression& node, const Pair& pair) {
   const bool from = dialect_semantics(pair.source).remainder_cuts_operands;
   if (from == dialect_semantics(pair.target).remainder_cuts_operands) return remainder_by_zero_as_null(node, pair);
   BinaryOp& m = node.get<Kind::Mod>();
-  if (!shows_a_fraction(m.left) && !shows_a_fraction(m.right)) {
+  const auto fraction = [&](const Expression& e) {
+    return from ? may_hold_fraction(e, pair.source) : shows_a_fraction(e);
+  };
+  if (!fraction(m.left) && !fraction(m.right)) {
     if (!from) return remainder_of_untyped_fractions(node, pair);
     return remainder_by_zero_as_null(node, pair);
   }
   Expression left = std::move(m.left), right = std::move(m.right);
   if (from) {
     for (Expression* e : {&left, &right})
-      if (shows_a_fraction(*e)) {
+      if (fraction(*e)) {
         Expression cut = call("TRUNC", args_of(std::move(*e)));
         auto spelt = trunc_rule(cut, pair).take(cut);
         if (!spelt) return Outcome::done(std::move(spelt));
@@ -5187,7 +5251,16 @@ constexpr std::array kNvl2Rules{&nvl2_as_case};
 constexpr std::array kSafeDivideRules{&bigquery_safe_divide};
 constexpr std::array kDivRules{&division_by_zero_raised, &division_by_zero_as_infinity, &division_by_zero_as_null, &bigquery_numeric_quotient_scale};
 constexpr std::array kModRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_by_zero_as_null};
-constexpr std::array kModOperatorRules{&remainder_of_floats_where_refused, &double_remainder_as_numeric, &remainder_of_fractions};
+// A source whose % cuts its operands: cut first, so the rules after read whole numbers.
+Outcome remainder_cut_in_source(Expression& node, const Pair& pair) {
+  if (!dialect_semantics(pair.source).remainder_cuts_operands || dialect_semantics(pair.target).remainder_cuts_operands)
+    return Outcome::decline();
+  const BinaryOp& m = node.get<Kind::Mod>();
+  if (!may_hold_fraction(m.left, pair.source) && !may_hold_fraction(m.right, pair.source)) return Outcome::decline();
+  return remainder_of_fractions(node, pair);
+}
+constexpr std::array kModOperatorRules{&remainder_cut_in_source, &remainder_of_floats_where_refused,
+                                       &double_remainder_as_numeric, &remainder_of_fractions};
 constexpr std::array kIntDivRules{&quotient_of_fractions, &quotient_by_zero_as_null};
 constexpr std::array kEpochMsRules{&epoch_ms_of_a_time, &epoch_ms_by_target};
 constexpr std::array kAtTimeZoneRules{&at_time_zone_by_target};
@@ -5362,6 +5435,7 @@ constexpr std::array kKindRuleGates{
     RuleGate{&division_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&remainder_of_fractions, sets::kAny, sets::kAny},
+    RuleGate{&remainder_cut_in_source, sets::kAny, sets::kAny},
     RuleGate{&quotient_by_zero_as_null, sets::kAny, sets::kAny},
     RuleGate{&bigquery_numeric_quotient_scale, kBigQuery, kJsonEngineTargets},
     RuleGate{&mysql_span_as_one_unit, kMysqlPair, ~kGeneric},
@@ -5571,10 +5645,6 @@ bool divides_by_shown_zero(const Expression& e) {
 
 std::optional<Kind> fails_by_zero_in_source(const Expression& n, DialectType source);
 
-// The calls that give NULL where their argument fails (Trino's and DuckDB's TRY): a division the
-// source fails by zero under one is NULL there, as the NULLIF guard gives it in every target.
-constexpr std::string_view kNullOnErrorCalls[] = {"TRY"};
-
 Result<Expression> unreached_zero_divisions(Expression node, DialectType source, DialectType target) {
   if (const Function* f = node.get_if<Kind::Function>();
       f && std::any_of(std::begin(kErrorCatchingCalls), std::end(kErrorCatchingCalls),
@@ -5588,9 +5658,9 @@ Result<Expression> unreached_zero_divisions(Expression node, DialectType source,
     if (!r) failed = std::move(r).error();
     else e = std::move(*r);
   };
-  if (const Function* f = node.get_if<Kind::Function>();
-      f && f->args.size() == 1 && std::any_of(std::begin(kNullOnErrorCalls), std::end(kNullOnErrorCalls),
-                                              [f](std::string_view n) { return iequals(f->name, n); })) {
+  // A division the source fails by zero under a call that gives NULL where its argument fails is
+  // NULL there, as the NULLIF guard gives it in every target.
+  if (null_on_error_argument(node)) {
     return rewrite_walk(std::move(node), [source](Expression n) -> Result<Expression> {
       if (fails_by_zero_in_source(n, source))
         if (Expression* divisor = divisor_of(n)) *divisor = call("NULLIF", args_of(std::move(*divisor), int_lit(0)));

@@ -19,6 +19,7 @@
 #include "sql/pipeline/normalise/builder_dispatch.hpp"
 #include "sql/pipeline/normalise/double_values.hpp"
 #include "sql/pipeline/normalise/name_helpers.hpp"
+#include "sql/pipeline/normalise/query_date_columns.hpp"
 
 namespace vernatic::normalise {
 namespace {
@@ -304,6 +305,8 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
                                   "toFloat32OrNull", "TO_BINARY_DOUBLE", "TO_BINARY_FLOAT"})
       if (iequals(f->name, name)) return true;
   }
+  // A column the text created of a floating type.
+  if (const Column* column = e->get_if<Kind::Column>()) return created_fraction_column(column->name.name.view()).value_or(false);
   const Cast* c = e->get_if<Kind::Cast>();
   if (!c) c = e->get_if<Kind::TryCast>();
   if (!c) c = e->get_if<Kind::SafeCast>();
@@ -372,8 +375,8 @@ bool is_call_kind(Kind k) {
 
 bool may_be_double_at(const Expression& x, DialectType d, bool columns, int depth) {
   if (depth > 64) return false;
-  if (x.is(Kind::Column)) return columns;
   if (rounds_as_double(x, d)) return true;
+  if (x.is(Kind::Column)) return columns;
   if (const UnaryOp* neg = x.get_if<Kind::Neg>()) return may_be_double_at(neg->this_, d, columns, depth + 1);
   if (const Paren* p = x.get_if<Kind::Paren>()) return may_be_double_at(p->this_, d, columns, depth + 1);
   if (const BinaryOp* op = x.get_as<BinaryOp>()) {

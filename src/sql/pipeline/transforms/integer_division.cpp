@@ -16,6 +16,7 @@
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/readers.hpp"
 #include "sql/pipeline/kit/tree_search.hpp"
+#include "sql/pipeline/kit/typed_calls.hpp"
 #include "sql/pipeline/kit/walk.hpp"
 #include "sql/pipeline/kit/whole_numbers.hpp"
 #include "sql/pipeline/kit/xform_builders.hpp"
@@ -40,37 +41,8 @@ bool known_integer_or_null(const Expression& e) { return e.is(Kind::Null) || kno
 // of an integer an integer; PostgreSQL's the reverse). Unset, calls keep the reading by node.
 thread_local std::optional<DialectType> call_reading;
 
-// A call the result table may name: its name there and its arguments, the first first.
-struct TypedCall {
-  std::string_view name;
-  std::vector<const Expression*> args;
-};
-
-std::optional<TypedCall> typed_call(const Expression& e) {
-  static constexpr std::pair<Kind, std::string_view> kNamed[] = {
-      {Kind::Abs, "abs"}, {Kind::Sign, "sign"}, {Kind::Sqrt, "sqrt"}, {Kind::Exp, "exp"}, {Kind::Ln, "ln"}};
-  for (const auto& [kind, name] : kNamed)
-    if (e.is(kind)) return TypedCall{name, {&e.get_as<UnaryFunc>()->this_}};
-  // The one-argument forms: the table types those.
-  if (const FloorFunc* f = e.get_if<Kind::Floor>(); f && !f->scale && !f->to) return TypedCall{"floor", {&f->this_}};
-  if (const CeilFunc* f = e.get_if<Kind::Ceil>(); f && !f->decimals && !f->to) return TypedCall{"ceil", {&f->this_}};
-  if (const RoundFunc* f = e.get_if<Kind::Round>(); f && !f->decimals) return TypedCall{"round", {&f->this_}};
-  if (const BinaryFunc* f = e.get_if<Kind::ModFunc>()) return TypedCall{"mod", {&f->this_, &f->expression}};
-  if (const BinaryFunc* f = e.get_if<Kind::Power>()) return TypedCall{"power", {&f->this_, &f->expression}};
-  for (const auto& [kind, name] : {std::pair{Kind::Greatest, std::string_view("greatest")},
-                                   std::pair{Kind::Least, std::string_view("least")}}) {
-    if (!e.is(kind)) continue;
-    TypedCall call{name, {}};
-    for (const Expression& arg : e.get_as<VarArgFunc>()->expressions) call.args.push_back(&arg);
-    return call;
-  }
-  if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
-    TypedCall call{f->name, {}};
-    for (const Expression& arg : f->args) call.args.push_back(&arg);
-    return call;
-  }
-  return std::nullopt;
-}
+using normalise::typed_call;
+using normalise::TypedCall;
 
 // Whether the call is whole in `d` by the result table; nothing where the table has no row.
 std::optional<bool> table_whole(const TypedCall& call, DialectType d) {
@@ -200,6 +172,8 @@ bool is_known_integer(const Expression& e) {
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
+  // NULL where its argument fails, the argument's value (of its type) elsewhere.
+  if (const Expression* caught = normalise::null_on_error_argument(e)) return known_integer_child(*caught);
   // Every dialect's bitwise result is a whole number, whatever it read.
   for (Kind k : kBitwiseKinds)
     if (e.is(k)) return true;
@@ -926,7 +900,156 @@ Expression retyped_division(Expression node) {
   return node;
 }
 
+// A source that stores a whole value of a DECIMAL column as an integer (SQLite's affinity, as its
+// DECIMAL cast keeps an integer whole) divides that value as an integer on the rows where it is
+// whole. How a quotient's operand reads such columns: not at all, per row (a column's value
+// through forms that give it or NULL, and arithmetic of those and whole numbers: whole on the rows
+// where each column it reads is whole or NULL), with a fraction whatever the row, or by a value the
+// row's own columns do not tell (a choice of another value, another row's value, an aggregate).
+enum class DecimalReading { None, PerRow, Fraction, Untold };
+thread_local bool decimal_quotient_refused = false;
+
+bool is_decimal_column(const Expression& e) {
+  const Column* c = e.get_if<Kind::Column>();
+  const WholeColumn* k = c ? whole_column(*c) : nullptr;
+  return k && k->decimal;
+}
+
+DecimalReading decimal_reading(const Expression& e, std::vector<const Expression*>& columns);
+
+DecimalReading decimal_child(const Expression& e, std::vector<const Expression*>& columns) {
+  return maybe_grow([&] { return decimal_reading(e, columns); });
+}
+
+// Arithmetic and the calls typed as their arguments read each operand on every row.
+DecimalReading decimal_all(const std::vector<const Expression*>& operands, std::vector<const Expression*>& columns) {
+  bool per_row = false, untold = false;
+  for (const Expression* o : operands) {
+    const DecimalReading r = decimal_child(*o, columns);
+    if (r == DecimalReading::Fraction) return r;
+    per_row |= r == DecimalReading::PerRow;
+    untold |= r == DecimalReading::Untold;
+  }
+  return untold ? DecimalReading::Untold : per_row ? DecimalReading::PerRow : DecimalReading::None;
+}
+
+DecimalReading decimal_reading(const Expression& e, std::vector<const Expression*>& columns) {
+  const bool reads_decimal = xform::any_node_where(e, [](const Expression& n) { return is_decimal_column(n); });
+  if (!reads_decimal) return DecimalReading::None;
+  const Expression& x = without_parens(e);
+  if (is_decimal_column(x)) {
+    columns.push_back(&x);
+    return DecimalReading::PerRow;
+  }
+  if (const UnaryOp* u = x.get_if<Kind::Neg>()) return decimal_child(u->this_, columns);
+  const DialectType source = call_reading.value_or(DialectType::Generic);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!x.is(k)) continue;
+    const BinaryOp& op = *x.get_as<BinaryOp>();
+    // A side that reads no such column is a whole number, a fraction, or a value not known.
+    bool per_row = false, unknown = false;
+    for (const Expression* side : {&op.left, &op.right}) {
+      const DecimalReading r = decimal_child(*side, columns);
+      if (r == DecimalReading::Fraction || (r == DecimalReading::None && held_in(*side, source) == Held::Fraction))
+        return DecimalReading::Fraction;
+      if (r == DecimalReading::Untold) return r;
+      per_row |= r == DecimalReading::PerRow;
+      unknown |= r == DecimalReading::None && !known_integer_child(*side);
+    }
+    return !per_row ? DecimalReading::None : unknown ? DecimalReading::Untold : DecimalReading::PerRow;
+  }
+  if (const std::optional<TypedCall> call = typed_call(x)) {
+    using function_vocabulary::ResultType;
+    switch (function_vocabulary::result_type(source, call->name)) {
+      case ResultType::Exact:
+      case ResultType::Double: return DecimalReading::Fraction;
+      case ResultType::First: return decimal_child(*call->args.front(), columns);
+      case ResultType::All: return decimal_all(call->args, columns);
+      default: break;
+    }
+  }
+  // The value or NULL; the first value, or (where it is NULL) a whole number.
+  if (const BinaryFunc* n = x.get_if<Kind::NullIf>()) return decimal_child(n->this_, columns);
+  if (const Function* f = x.get_if<Kind::Function>(); f && f->args.size() == 2 && normalise::iequals(f->name, "nullif"))
+    return decimal_child(f->args.front(), columns);
+  // A choice among values that each hold a fraction (a tie of ROUND written out) holds one.
+  if (const std::optional<std::vector<const Expression*>> values = chosen_values(x); values && x.is(Kind::Case)) {
+    bool any = false;
+    for (const Expression* v : *values) {
+      if (v->is(Kind::Null)) continue;
+      std::vector<const Expression*> unused;
+      if (decimal_child(*v, unused) != DecimalReading::Fraction &&
+          !(held_in(*v, source) == Held::Fraction && decimal_child(*v, unused) == DecimalReading::None))
+        return DecimalReading::Untold;
+      any = true;
+    }
+    if (any) return DecimalReading::Fraction;
+  }
+  if (const std::optional<std::vector<const Expression*>> values = chosen_values(x);
+      values && !values->empty() && (x.is(Kind::Coalesce) || x.is(Kind::IfNull) || x.is(Kind::Nvl))) {
+    for (std::size_t i = 1; i < values->size(); ++i)
+      if (!known_integer_or_null(*(*values)[i])) return DecimalReading::Untold;
+    return decimal_child(*values->front(), columns);
+  }
+  return DecimalReading::Untold;
+}
+
+// `CASE WHEN <each column read whole or NULL> THEN <the whole quotient> ELSE <the exact one> END`;
+// the columns are read where they stand, so one is tested once per place.
+Expression decimal_quotient_per_row(BinaryOp& op, const std::vector<const Expression*>& columns) {
+  std::optional<Expression> whole;
+  for (const Expression* c : columns) {
+    Expression test = binary<Kind::Or>(is_null(c->clone()),
+                                       binary<Kind::Eq>(c->clone(), cast_node(c->clone(), DataType(DataType::BigInt{}))));
+    test = paren(std::move(test));
+    whole = whole ? binary<Kind::And>(std::move(*whole), std::move(test)) : std::move(test);
+  }
+  const auto as_integer = [](const Expression& side) {
+    return known_integer_child(side) ? side.clone() : cast_node(side.clone(), DataType(DataType::BigInt{}));
+  };
+  Expression cut = binary_func<Kind::IntDiv>(as_integer(op.left), as_integer(op.right));
+  Expression exact = binary<Kind::Div>(std::move(op.left), std::move(op.right));
+  return case_node(std::nullopt, when_of(std::move(*whole), std::move(cut)), std::move(exact));
+}
+
+
+// The rule of a quotient that reads such columns; one whose value the row does not tell is refused.
+Expression decimal_whole_division(Expression node) {
+  BinaryOp* op = node.get_if<Kind::Div>();
+  if (!op || !whole_columns) return node;
+  std::vector<const Expression*> columns;
+  const DecimalReading left = decimal_reading(op->left, columns);
+  const DecimalReading right = decimal_reading(op->right, columns);
+  if (left == DecimalReading::Fraction || right == DecimalReading::Fraction) return node;
+  if (left == DecimalReading::Untold || right == DecimalReading::Untold) {
+    decimal_quotient_refused = true;
+    return node;
+  }
+  const auto whole_or_per_row = [](DecimalReading r, const Expression& side) {
+    return r == DecimalReading::PerRow || known_integer_child(side);
+  };
+  if ((left == DecimalReading::PerRow || right == DecimalReading::PerRow) && whole_or_per_row(left, op->left) &&
+      whole_or_per_row(right, op->right))
+    return decimal_quotient_per_row(*op, columns);
+  return node;
+}
+
 }  // namespace
+
+Result<Expression> walk_decimal_whole_division(Expression statement, DialectType source, DialectType target,
+                                               CreatedTables created) {
+  const bool outer_refused = std::exchange(decimal_quotient_refused, false);
+  const std::optional<DialectType> outer_reading = std::exchange(call_reading, source);
+  rewrite_in_view(statement, {Kind::Div, decimal_whole_division, false}, created, source);
+  call_reading = outer_reading;
+  const bool refused = std::exchange(decimal_quotient_refused, outer_refused);
+  if (refused)
+    return unexpected(Error::unsupported("a quotient of a DECIMAL column's value, which the source divides as an "
+                                         "integer where it is whole and the row does not show whether it is",
+                                         dialect_name(target)));
+  return statement;
+}
+
 
 Result<Expression> walk_call_result_types(Expression statement, DialectType source, DialectType target,
                                           CreatedTables created) {
@@ -1200,9 +1323,12 @@ bool is_float_dividend(const Expression& e) {
 }
 }  // namespace
 
+// An exact decimal by the text, or a value that is one of its values: through a sign, arithmetic,
+// the calls and choices that give one of their arguments, aggregates and windows over it.
 bool is_decimal_cast(const Expression& e) {
   const Expression* x = &e;
   x = &without_parens(*x);
+  const auto child = [](const Expression& c) { return maybe_grow([&] { return is_decimal_cast(c); }); };
   // A cast rounded to its scale, as SQLite's is written.
   if (const Function* f = x->get_if<Kind::Function>();
       f && f->args.size() == 2 && normalise::iequals(f->name, "round"))
@@ -1211,6 +1337,18 @@ bool is_decimal_cast(const Expression& e) {
     const WholeColumn* k = whole_column(*column);
     return k && k->decimal;
   }
+  if (const UnaryOp* u = x->get_if<Kind::Neg>()) return child(u->this_);
+  if (const WindowFunction* w = x->get_if<Kind::WindowFunction>()) return child(w->this_);
+  for (Kind k : {Kind::Add, Kind::Sub, Kind::Mul}) {
+    if (!x->is(k)) continue;
+    const BinaryOp& op = *x->get_as<BinaryOp>();
+    return child(op.left) || child(op.right);
+  }
+  if (const std::optional<std::vector<const Expression*>> values = chosen_values(*x))
+    return std::ranges::any_of(*values, [&](const Expression* v) { return v && child(*v); });
+  for (Kind k : {Kind::Abs, Kind::Sum})
+    if (x->is(k)) return child(*argument_of(*x));
+  if (const LeadLagFunc* l = x->is(Kind::Lag) ? x->get_if<Kind::Lag>() : x->get_if<Kind::Lead>()) return child(l->this_);
   const Cast* c = x->get_if<Kind::Cast>();
   return c && c->to.is<DataType::Decimal>();
 }

@@ -38,6 +38,11 @@ struct CreatedTables {
 // query or a table `created` knows shows it whole, in a query and in a change's own clauses. A SUM
 // of a 64-bit integer is whole unless the source sums those to an exact number.
 Result<Expression> walk_truncating_division(Expression statement, DialectType source, CreatedTables created = {});
+// From a source that stores a whole value of a DECIMAL column as an integer (SQLite): a quotient
+// of such a column's value is the whole quotient on the rows where each column it reads is whole
+// (or NULL), the exact one elsewhere; one whose value the row's columns do not tell is refused.
+Result<Expression> walk_decimal_whole_division(Expression statement, DialectType source, DialectType target,
+                                               CreatedTables created);
 // From a dialect whose `/` truncates on integers: a call on the way to a quotient's type that the
 // two dialects type apart (result_types.def) cast to the source's type.
 Result<Expression> walk_call_result_types(Expression statement, DialectType source, DialectType target,
