@@ -42,3 +42,36 @@ def test_a_join_of_its_own_is_kept_or_refused_by_name(engines, source, sql, name
     assert r["success"], r["error"]
     want = engines[source].run(sql)
     assert engines[target].run(r["transpiled_sql"][0]) == want, r["transpiled_sql"]
+
+
+# Words that keep a plain join's rows (ClickHouse's ALL strictness and GLOBAL distribution) are dropped where the
+# target has no such words, so each engine runs the text and gives the plain join's rows; join words that name no
+# join where they stand (ASOF, SEMI, ANTI, POSITIONAL written as a table's alias) stay that alias.
+PLAIN_CASES = [
+    ("clickhouse", "SELECT t.a, u.z FROM t ALL LEFT JOIN u ON t.a = u.a ORDER BY t.a",
+     "SELECT t.a, u.z FROM t LEFT JOIN u ON t.a = u.a ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a, u.z FROM t ALL INNER JOIN u ON t.a = u.a ORDER BY t.a",
+     "SELECT t.a, u.z FROM t JOIN u ON t.a = u.a ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a, u.z FROM t LEFT ALL JOIN u ON t.a = u.a ORDER BY t.a",
+     "SELECT t.a, u.z FROM t LEFT JOIN u ON t.a = u.a ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a, u.z FROM t GLOBAL JOIN u ON t.a = u.a ORDER BY t.a",
+     "SELECT t.a, u.z FROM t JOIN u ON t.a = u.a ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a, u.z FROM t GLOBAL ALL LEFT JOIN u ON t.a = u.a ORDER BY t.a",
+     "SELECT t.a, u.z FROM t LEFT JOIN u ON t.a = u.a ORDER BY t.a"),
+    *[(source, sql, None) for source in ("postgres", "sqlite") for sql in [
+        "SELECT x.b FROM t x JOIN u asof ON x.a = asof.a ORDER BY x.b",
+        "SELECT semi.b FROM t semi WHERE semi.a > 1 ORDER BY semi.b",
+        "SELECT anti.b FROM t anti ORDER BY anti.b",
+        "SELECT positional.b FROM t AS positional ORDER BY positional.b",
+    ]],
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source, sql, plain", PLAIN_CASES, ids=[f"{c[0]}-{i}" for i, c in enumerate(PLAIN_CASES)])
+def test_words_that_keep_a_plain_join_leave_a_text_the_target_runs(engines, source, sql, plain, target):
+    r = q.transpile(sql, source, DIALECT.get(target, target))
+    assert r["success"], r["error"]
+    # The plain join runs on DuckDB; a text every engine reads runs on its source's.
+    want = engines["duckdb"].run(plain) if plain else engines[source].run(sql)
+    assert engines[target].run(r["transpiled_sql"][0]) == want, r["transpiled_sql"]

@@ -951,7 +951,8 @@ SEMI_ROWS = {"t": "(1, 10), (3, 11), (4, 20)", "u": "(1, 7), (4, 8), (4, 9)"}
 
 
 SEMI_NAME_WAITS = pytest.mark.xfail(strict=True, reason=(
-    "waits on the resolvers reading a bare name in the scope its join shows, not in every relation's alias map"))
+    "waits on a call of the top-level query reading the keys of the SEMI or ANTI join that picks its rows (the "
+    "bare name is already the shown side's)"))
 
 
 @pytest.mark.parametrize("sql, expected", [
@@ -963,6 +964,73 @@ SEMI_NAME_WAITS = pytest.mark.xfail(strict=True, reason=(
 def test_a_semi_or_anti_join_shows_its_left_side_only(scratch_engine, sql, expected):
     test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(scratch_engine, "duckdb", sql, expected, True,
                                                                           rows=SEMI_ROWS)
+
+
+# What a SEMI or ANTI join shows is its left side's columns alone, wherever the join stands and however its
+# columns are asked for: the engine describes only those, and each reads its own column (the right side only
+# picks which rows stay, which the query's own outputs do not read).
+SHOWN_SIDE_TABLES = {"t": ["a", "b", "k"], "u": ["a", "z", "k"]}
+SHOWN_SIDE_CASES = [(sql.format(join=join), expected) for join in ("SEMI JOIN", "ANTI JOIN") for sql, expected in [
+    ("SELECT * FROM t {join} u USING (a)", {"a": ["t.a"], "b": ["t.b"], "k": ["t.k"]}),
+    ("SELECT * FROM t {join} u ON t.a < u.a", {"a": ["t.a"], "b": ["t.b"], "k": ["t.k"]}),
+    ("SELECT x.* FROM (SELECT * FROM t {join} u ON t.a = u.a) x", {"a": ["t.a"], "b": ["t.b"], "k": ["t.k"]}),
+    ("WITH c AS (SELECT * FROM t {join} u USING (a)) SELECT * FROM c", {"a": ["t.a"], "b": ["t.b"], "k": ["t.k"]}),
+    ("SELECT a AS m FROM t {join} u USING (a)", {"m": ["t.a"]}),
+    # A name both sides have is the shown side's, and one only the other side has is none.
+    ("SELECT k AS m FROM t {join} u USING (a)", {"m": ["t.k"]}),
+    ("SELECT count(a) AS m FROM u {join} t ON u.a = t.a", {"m": ["u.a"]}),
+]]
+
+
+@pytest.mark.parametrize("sql, expected", SHOWN_SIDE_CASES, ids=[c[0] for c in SHOWN_SIDE_CASES])
+def test_a_join_that_only_tests_rows_shows_the_left_side_alone(duckdb_engine, sql, expected):
+    for n, cols in SHOWN_SIDE_TABLES.items():
+        duckdb_engine.script(f"CREATE OR REPLACE TABLE {n} ({', '.join(f'{c} INT' for c in cols)})")
+    assert [row[0] for row in duckdb_engine.run(f"DESCRIBE {sql}")] == list(expected)
+    r = q.column_lineage(sql, dialect="duckdb", schema=q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        n: {"columns": [{"name": c, "type": "INT"} for c in cols]} for n, cols in SHOWN_SIDE_TABLES.items()}})))
+    assert r["errors"] == []
+    assert {o: sorted(k.replace('"', "") for k in v) for o, v in r["column_dict"].items()} == expected
+
+
+# The rows such a join keeps are picked by its keys, and so are those an EXISTS or IN test keeps: a subquery whose
+# value counts its rows reads them, in its own WHERE or in a derived table's.
+ROW_TEST_CASES = [
+    *[(sql.format(join=join), expected) for join in ("SEMI JOIN", "ANTI JOIN") for sql, expected in [
+        ("SELECT (SELECT count(*) FROM t {join} u USING (a)) AS m", {"m": ["t.a", "u.a"]}),
+        # After a plain join the left side is both relations; the test reads what its condition names.
+        ("SELECT (SELECT count(*) FROM t JOIN w ON t.a = w.a {join} u ON u.a < w.y) AS m",
+         {"m": ["t.a", "u.a", "w.a", "w.y"]}),
+    ]],
+    *[(sql.format(test=test), expected) for test in ("EXISTS", "NOT EXISTS") for sql, expected in [
+        ("SELECT (SELECT count(*) FROM t WHERE {test} (SELECT 1 FROM u WHERE u.a = t.a)) AS m", {"m": ["t.a", "u.a"]}),
+        ("SELECT (SELECT sum(b) FROM t WHERE {test} (SELECT 1 FROM u WHERE u.a = t.a AND u.z > 7)) AS m",
+         {"m": ["t.a", "t.b", "u.a", "u.z"]}),
+        ("SELECT (SELECT sum(v) FROM (SELECT b AS v FROM t WHERE {test} (SELECT 1 FROM u WHERE u.a = t.a)) e) AS m",
+         {"m": ["t.a", "t.b", "u.a"]}),
+    ]],
+    ("SELECT (SELECT count(*) FROM t WHERE a IN (SELECT a FROM u)) AS m", {"m": ["t.a", "u.a"]}),
+    ("SELECT (SELECT count(*) FROM t WHERE a NOT IN (SELECT a FROM u WHERE z > 8)) AS m", {"m": ["t.a", "u.a", "u.z"]}),
+]
+ROW_TEST_ROWS = {"t": "(1, 10), (3, 11), (4, 20)", "u": "(1, 7), (4, 8), (4, 9)", "w": "(1, 0), (4, 6), (3, 2)"}
+
+
+@pytest.mark.parametrize("sql, expected", ROW_TEST_CASES, ids=[c[0] for c in ROW_TEST_CASES])
+def test_a_test_of_rows_reads_the_keys_that_pick_them(scratch_engine, sql, expected):
+    test_a_name_read_beyond_its_relation_has_the_sources_the_engine_reads(
+        scratch_engine, "duckdb", sql, expected, True, columns={"t": ["a", "b"], "u": ["a", "z"], "w": ["a", "y"]},
+        rows=ROW_TEST_ROWS)
+
+
+def test_track_lineage_gives_a_table_made_over_a_semi_join_its_left_side_only():
+    schema = q.Schema.from_json(json.dumps({"dialect": "duckdb", "tables": {
+        "t": {"columns": [{"name": c, "type": "INT"} for c in ("a", "b", "k")]},
+        "u": {"columns": [{"name": c, "type": "INT"} for c in ("a", "z", "k")]}}}))
+    # By hand from the engine's table: DESCRIBE v gives a, b, k, each t's.
+    r = q.track_lineage(["CREATE TABLE v AS SELECT * FROM t SEMI JOIN u USING (a)", "SELECT * FROM v"], schema)
+    edges = r["queries"][0]["edges"]
+    assert sorted((e["target"]["column"], f"{e['source']['table']}.{e['source']['column']}") for e in edges) == [
+        ("a", "t.a"), ("b", "t.b"), ("k", "t.k")]
 
 
 # A parenthesised join is one side of the join around it: the column its USING merged meets the other side's by

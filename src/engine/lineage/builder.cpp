@@ -278,9 +278,10 @@ ColumnLineageResult build(const std::string& sql_text, const SchemaIndex& schema
   if (b.statements) main = select_main_query(*b.statements, b.merge_source);
   const gsp::SetExpr* whole_body = nullptr;
   const gsp::Query* whole_query = nullptr;
-  if (main && has_filtering_side_within(*main->query)) {
+  if (main && (has_filtering_side_within(*main->query) || has_row_test_join_within(*main->query))) {
     gsp::Query kept = *main->query;
-    if (drop_filtering_sides_within(kept)) {
+    const bool dropped = drop_filtering_sides_within(kept);
+    if (row_test_joins_as_exists(kept) || dropped) {
       whole_query = main->query;
       whole_body = &main->query->body;
       b.value_sides = std::move(kept);

@@ -247,6 +247,24 @@ bool column_qualified_as(const WildcardColumn& c, std::string_view q) {
                      [&](const std::string& m) { return qualifier_names(m, q); });
 }
 
+// Each EXISTS and IN test of a condition, with whether it compares values (IN); not those inside
+// a scalar subquery of the condition, whose value is read as its own.
+template <class F>
+void read_row_tests(const gsp::Expr& condition, F&& f) {
+  walk_operands(condition, Walk::Expression, [&](const gsp::Expr& x) {
+    if (x.as<gsp::Subquery>()) return true;
+    if (const auto* ex = x.as<gsp::Exists>()) {
+      if (ex->subquery) f(*ex->subquery, false);
+      return true;
+    }
+    if (const auto* in = x.as<gsp::InSubquery>()) {
+      if (in->subquery) f(*in->subquery, true);
+      return true;
+    }
+    return false;
+  });
+}
+
 // The columns the FROM clause of a subquery's own block shows, where it reads a derived table:
 // what a name of such a table reads is known through its body alone.
 std::optional<std::vector<WildcardColumn>> derived_scope(const gsp::SetExpr& body, const QueryContext& ctx,
@@ -653,6 +671,29 @@ void projection_lineage(Build& b) {
     std::optional<std::string> name = select_item_name(item, i, b.fold());
     if (!name || is_wildcard(item)) continue;
     SourceSet sources;
+    // An EXISTS or IN test among the conditions that pick a subquery's rows picks them by what
+    // the test's own conditions read, and an IN test by the values it compares as well; a name
+    // is the test's own relations' first, else the enclosing ones'.
+    std::function<void(const gsp::Query&, const AliasMap&, bool, unsigned)> read_row_test =
+        [&](const gsp::Query& test, const AliasMap& around, bool values, unsigned depth) {
+          ColumnRefs refs;
+          collect_filter_refs(test.body, refs);
+          if (values) collect_projection_refs(test.body, refs);
+          const AliasMap own = ctx.body_scope(test.body);
+          AliasMap scope = around;
+          for (const auto& [alias, relation] : own) scope.assign(alias, relation);
+          for (const ColumnRef& r : refs) {
+            Keys keys = resolve_ref_sources(r, own, env);
+            if (keys.empty()) keys = resolve_ref_sources(r, scope, env);
+            for (std::string& k : keys) sources.insert(std::move(k));
+          }
+          const gsp::Select* s = first_select(test.body);
+          if (!s || depth >= kMaxConditionDepth) return;
+          for (const gsp::Expr* e : {s->selection.get(), s->having.get()})
+            if (e) read_row_tests(*e, [&](const gsp::Query& inner, bool in) {
+              vernatic::maybe_grow([&] { read_row_test(inner, scope, in, depth + 1); });
+            });
+        };
     // A scalar subquery's value reads what it selects (and, aggregating, what it groups and
     // filters on), through the WITH queries it reads. Where its conditions count, the value of a
     // subquery inside them does too.
@@ -741,6 +782,12 @@ void projection_lineage(Build& b) {
                 if (keys.empty()) keys = resolve_column_sources(r, ctx.alias_map, res);
                 for (std::string& k : keys) sources.insert(std::move(k));
               }
+              if (depth < kMaxConditionDepth) {
+                AliasMap around = ctx.alias_map;
+                for (const auto& [alias, relation] : own) around.assign(alias, relation);
+                for (const gsp::Expr* e : {block->selection.get(), block->having.get()})
+                  if (e) read_row_tests(*e, [&](const gsp::Query& t, bool in) { read_row_test(t, around, in, depth + 1); });
+              }
               for_each_relation(*block, [&](const gsp::TableFactor& f) {
                 if (const gsp::DerivedTable* d = as_derived(f); d && d->subquery) {
                   vernatic::maybe_grow([&] { read_rows(d->subquery->body, d->subquery.get(), repeats); });
@@ -759,6 +806,8 @@ void projection_lineage(Build& b) {
           read_rows(w->body, w, repeats_move_a_call(*s));
         }
       });
+      AliasMap around = ctx.alias_map;
+      for (const auto& [alias, relation] : aliases) around.assign(alias, relation);
       for (const gsp::Expr* e : {s->selection ? &*s->selection : nullptr, s->having ? &*s->having : nullptr}) {
         if (!e) continue;
         walk_operands(*e, Walk::Expression, [&](const gsp::Expr& x) {
@@ -767,6 +816,9 @@ void projection_lineage(Build& b) {
             return true;
           }
           return x.as<gsp::Exists>() != nullptr || x.as<gsp::InSubquery>() != nullptr;
+        });
+        read_row_tests(*e, [&](const gsp::Query& t, bool in) {
+          vernatic::maybe_grow([&] { read_row_test(t, around, in, depth + 1); });
         });
       }
     };

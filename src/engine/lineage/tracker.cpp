@@ -812,7 +812,9 @@ base::Expected<TrackedLineage, std::string> track_lineage(const std::vector<std:
     auto parsed = gsp::parse_statements(queries[i], gsp::Dialect::Generic);
     if (!parsed)
       return base::unexpected("Failed to parse query " + std::to_string(i + 1) + ": " + parsed.error().to_string());
-    for (const auto& s : *parsed) {
+    for (auto& s : *parsed) {
+      // A SEMI or ANTI join's other side shows no column in what the statement makes.
+      row_test_joins_as_exists(s);
       out.queries.push_back(statement_lineage(s, work));
       apply(s, out.queries.back(), work);
     }

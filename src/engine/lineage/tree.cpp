@@ -178,6 +178,153 @@ bool drop_filtering_sides_within(gsp::Query& query) {
   return sides.dropped;
 }
 
+namespace {
+
+// The name a relation's columns are qualified by: its alias, else a named table's last part.
+std::optional<gsp::Ident> qualifier_of(const gsp::TableFactor& f) {
+  if (const gsp::Ident* a = relation_alias(f)) return *a;
+  if (const auto* t = f.as<gsp::NamedTable>(); t && !t->name.parts.empty()) return t->name.parts.back();
+  return std::nullopt;
+}
+
+gsp::Expr and_of(gsp::Expr left, gsp::Expr right) {
+  gsp::BinaryOp op;
+  op.left = std::move(left);
+  op.op = gsp::BinaryOperator::And;
+  op.right = std::move(right);
+  return op;
+}
+
+// The condition a join with `tested` writes over the two sides, the side it shows being `shown`
+// where that is one relation; none where it cannot be written (NATURAL, no condition, or a USING
+// whose sides have no names).
+std::optional<gsp::Expr> join_condition(gsp::Join& j, const gsp::TableFactor* shown, const gsp::TableFactor& tested) {
+  if (j.constraint.kind == gsp::JoinConstraint::Kind::On) return std::move(j.constraint.on);
+  if (j.constraint.kind != gsp::JoinConstraint::Kind::Using || !shown || j.constraint.using_columns.empty())
+    return std::nullopt;
+  const std::optional<gsp::Ident> left = qualifier_of(*shown);
+  const std::optional<gsp::Ident> right = qualifier_of(tested);
+  if (!left || !right) return std::nullopt;
+  std::optional<gsp::Expr> out;
+  for (const gsp::ObjectName& n : j.constraint.using_columns) {
+    if (n.parts.size() != 1) return std::nullopt;
+    gsp::BinaryOp eq;
+    eq.left = gsp::Expr(gsp::CompoundIdentifier{{*left, n.parts.back()}});
+    eq.op = gsp::BinaryOperator::Eq;
+    eq.right = gsp::Expr(gsp::CompoundIdentifier{{*right, n.parts.back()}});
+    out = out ? and_of(std::move(*out), std::move(eq)) : gsp::Expr(std::move(eq));
+  }
+  return out;
+}
+
+// [NOT] EXISTS (SELECT 1 FROM tested WHERE condition).
+gsp::Expr existence_test(gsp::TableFactor tested, gsp::Expr condition, bool negated) {
+  gsp::Select s;
+  gsp::SelectItem one;
+  one.expr = gsp::Value{gsp::ValueKind::Number, gsp::StringKind::SingleQuoted, "1"};
+  s.projection.push_back(std::move(one));
+  s.from.push_back(gsp::TableWithJoins{std::move(tested), {}});
+  s.selection = std::move(condition);
+  gsp::Query q;
+  q.body = std::move(s);
+  gsp::Exists e;
+  e.negated = negated;
+  e.subquery = std::move(q);
+  return e;
+}
+
+bool tests_rows(const gsp::Join& j) {
+  const gsp::JoinMatch m = gsp::join_operator_facts(j.op).match;
+  return m == gsp::JoinMatch::Semi || m == gsp::JoinMatch::Anti;
+}
+
+// A SEMI or ANTI join of a FROM item made the test it is, where the item's later joins keep the
+// rows it picks as they stand: none keeps its right side's unmatched rows or shows one side alone
+// but the left. The tests made, to be added to the block's WHERE.
+void item_tests(gsp::TableWithJoins& item, std::vector<gsp::Expr>& tests) {
+  const std::size_t n = item.joins.size();
+  std::vector<bool> later_keep(n + 1, true);
+  for (std::size_t i = n; i-- > 0;) {
+    const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(item.joins[i].op);
+    later_keep[i] = later_keep[i + 1] && !gsp::has_side(f.kept, gsp::JoinSides::Right) && f.shown != gsp::JoinSides::Right;
+  }
+  std::vector<gsp::Join> kept;
+  kept.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    gsp::Join& j = item.joins[i];
+    const gsp::JoinOperatorFacts& f = gsp::join_operator_facts(j.op);
+    std::optional<gsp::Expr> test;
+    if (tests_rows(j) && later_keep[i + 1] && !j.match_condition) {
+      const bool negated = f.match == gsp::JoinMatch::Anti;
+      if (f.shown == gsp::JoinSides::Left) {
+        if (std::optional<gsp::Expr> c = join_condition(j, kept.empty() ? &item.relation : nullptr, j.relation))
+          test = existence_test(std::move(j.relation), std::move(*c), negated);
+      } else if (f.shown == gsp::JoinSides::Right && i == 0) {
+        // The right side is the one shown: it takes the item's place, tested against the left.
+        if (std::optional<gsp::Expr> c = join_condition(j, &j.relation, item.relation)) {
+          gsp::TableFactor left = std::move(item.relation);
+          item.relation = std::move(j.relation);
+          test = existence_test(std::move(left), std::move(*c), negated);
+        }
+      }
+    }
+    if (test)
+      tests.push_back(std::move(*test));
+    else
+      kept.push_back(std::move(j));
+  }
+  item.joins = std::move(kept);
+}
+
+bool has_row_test_join(const gsp::Select& s) {
+  for (const gsp::TableWithJoins& item : s.from)
+    if (std::any_of(item.joins.begin(), item.joins.end(), tests_rows)) return true;
+  return false;
+}
+
+class FindsRowTestJoin : public gsp::Visitor {
+ public:
+  void enter_select(const gsp::Select& s) override { found = found || has_row_test_join(s); }
+  bool found = false;
+};
+
+class RowTestJoins : public gsp::MutVisitor {
+ public:
+  void enter_select(gsp::Select& s) override {
+    if (!has_row_test_join(s)) return;
+    std::vector<gsp::Expr> tests;
+    for (gsp::TableWithJoins& item : s.from) item_tests(item, tests);
+    for (gsp::Expr& t : tests) {
+      if (s.selection)
+        s.selection = and_of(gsp::Nested{std::move(s.selection)}, std::move(t));
+      else
+        s.selection = std::move(t);
+      changed = true;
+    }
+  }
+  bool changed = false;
+};
+
+}  // namespace
+
+bool has_row_test_join_within(const gsp::Query& query) {
+  FindsRowTestJoin finds;
+  gsp::walk(query, finds);
+  return finds.found;
+}
+
+bool row_test_joins_as_exists(gsp::Query& query) {
+  RowTestJoins joins;
+  gsp::walk(query, joins);
+  return joins.changed;
+}
+
+bool row_test_joins_as_exists(gsp::Statement& statement) {
+  RowTestJoins joins;
+  gsp::walk(statement, joins);
+  return joins.changed;
+}
+
 bool union_by_name(const gsp::SetExpr& body) {
   const auto* op = unwrap(body).as<gsp::SetOperation>();
   if (!op) return false;

@@ -63,6 +63,12 @@ bool drop_filtering_sides(gsp::SetExpr& body);
 // included. Whether any was dropped.
 bool drop_filtering_sides_within(gsp::Query& query);
 bool has_filtering_side_within(const gsp::Query& query);
+// A SEMI or ANTI join only decides which rows of the side it shows stay, as [NOT] EXISTS does:
+// each one in `query` whose rows that test keeps becomes it, in its block's WHERE, so every
+// reader sees the shown side's columns alone and reads the keys as a test's. Whether any did.
+bool row_test_joins_as_exists(gsp::Query& query);
+bool row_test_joins_as_exists(gsp::Statement& statement);
+bool has_row_test_join_within(const gsp::Query& query);
 // Whether a set operation of the body pairs its branches' columns by name, not by place.
 bool union_by_name(const gsp::SetExpr& body);
 // The SELECT branches of a UNION tree; any other set operator contributes nothing.

@@ -147,10 +147,33 @@ std::string_view join_strictness(std::string_view h, bool* global) {
   return strict;
 }
 
+// The hint without the words that keep the plain join's rows (ALL: every match; GLOBAL: where the
+// right side is computed), for a target with no strictness or distribution words, which reads
+// them as an alias or refuses them; none where nothing else is left.
+std::optional<std::string> hint_without_plain_words(std::string_view h) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < h.size()) {
+    while (i < h.size() && is_white(h[i])) ++i;
+    std::size_t e = i;
+    while (e < h.size() && !is_white(h[e])) ++e;
+    const std::string_view w = h.substr(i, e - i);
+    if (!w.empty() && !generator::name_is(w, "all") && !generator::name_is(w, "global")) {
+      if (!out.empty()) out += ' ';
+      out += w;
+    }
+    i = e;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 void Generator::write_join_keyword(const Join& j) {
-  const bool has_hint = config_->join_hints && j.join_hint.has_value();
+  const std::optional<std::string> hint =
+      j.join_hint && !facts_->join_strictness_words ? hint_without_plain_words(*j.join_hint) : j.join_hint;
+  const bool has_hint = config_->join_hints && hint.has_value();
   std::string words;
   if (facts_->join_strictness_words && j.join_hint) {
     // Strictness and distribution are words around JOIN.
@@ -186,7 +209,7 @@ void Generator::write_join_keyword(const Join& j) {
     words = base;
     if (has_hint) {
       words += ' ';
-      words += *j.join_hint;
+      words += *hint;
     }
     if (j.directed) words += " DIRECTED";
     words += " JOIN";
@@ -203,7 +226,7 @@ void Generator::write_join_keyword(const Join& j) {
         sided("INNER");
       } else {
         if (has_hint) {
-          words += trim(*j.join_hint);
+          words += trim(*hint);
           words += ' ';
         }
         if (j.directed) words += "DIRECTED ";

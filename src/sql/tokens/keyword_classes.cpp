@@ -40,6 +40,14 @@ bool is_extra_alias_keyword(const Token* current, const Token* next, bool format
       return true;
     case T::Format:
       return !format_is_clause;
+    // Join words only where their join follows; before anything else, the alias they spell.
+    case T::Semi:
+    case T::Anti:
+      return next == nullptr || next->token_type != T::Join;
+    case T::AsOf:
+      return next == nullptr || !(next->token_type == T::Join || next->token_type == T::Inner ||
+                                  next->token_type == T::Left || next->token_type == T::Right ||
+                                  next->token_type == T::Full || next->token_type == T::Outer);
     case T::Limit:
     case T::Offset:
       return limit_offset_aliases && (next == nullptr || !kRowCountStarts.contains(next->token_type));

@@ -17,7 +17,7 @@ TEST(ReservedWordsTest, SetSizes) {
     D dialect;
     std::size_t size;
   };
-  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 137}, Row{D::DuckDB, 148}, Row{D::MySQL, 265},
+  for (auto [d, n] : {Row{D::Druid, 117}, Row{D::PostgreSQL, 137}, Row{D::DuckDB, 149}, Row{D::MySQL, 265},
                       Row{D::SingleStore, 545}, Row{D::Doris, 378}, Row{D::Trino, 137}, Row{D::BigQuery, 134},
                       Row{D::SQLite, 144}, Row{D::StarRocks, 151}, Row{D::Redshift, 157}, Row{D::TSQL, 184}}) {
     ASSERT_NE(reserved_words(d), nullptr) << dialect_name(d);
