@@ -340,6 +340,8 @@ S build(DialectType d) {
                          });
   // As documented; the engines run MySQL's (MariaDB).
   apply<bool>(s, d, {{&S::row_reads_earlier_columns, true, {D::MySQL, D::TiDB, D::SingleStore}}});
+  // As the engine runs: SQLite changes each row as it reaches it, and a later row's query reads it.
+  apply<bool>(s, d, {{&S::set_queries_read_changed_rows, true, {D::SQLite}}});
   // As documented for one table's UPDATE and for ON DUPLICATE KEY UPDATE (assigned left to right);
   // MariaDB runs MySQL's. An UPDATE of several tables has no stated order.
   apply<bool>(s, d, {{&S::set_reads_earlier_assignments, true, {D::MySQL, D::TiDB, D::SingleStore}}});

@@ -3470,7 +3470,7 @@ def test_format_keeps_a_row_query_whole():
     update = "UPDATE c SET (a, b) = (SELECT x, y FROM u WHERE u.k = c.id LIMIT 1)"
     assert q.format_sql(update, "postgresql")["formatted_sql"].startswith("UPDATE c SET (a, b) = (SELECT x, y")
     written = q.format_sql(update, "mysql")
-    assert not written["success"] and "SET (columns) = (SELECT ...)" in written["error"], written
+    assert not written["success"] and "SET (columns) = (" in written["error"], written
 
 
 @pytest.mark.parametrize("source,statements", sorted({(s, tuple(st)) for _, s, st in SCRIPTS_READ} |
@@ -3516,9 +3516,7 @@ _DROPPED_WITH_VIEW = ["CREATE TABLE p (id INT)", "INSERT INTO p VALUES (1)", "CR
                       "DROP TABLE p CASCADE", "CREATE VIEW c AS SELECT 2 AS id"]
 
 
-@pytest.mark.parametrize("target", [pytest.param(e, marks=pytest.mark.xfail(
-    strict=True, reason="waits on DROP TABLE ... CASCADE refused from a source whose CASCADE drops the views: "
-    "MariaDB ignores the word, DuckDB keeps the view")) if e in ("mysql", "duckdb") else e for e in ENGINES])
+@pytest.mark.parametrize("target", ENGINES)
 def test_drop_table_cascade_drops_the_views_over_it_or_is_refused(scratch_engine, target):
     refused, want = _table_after(scratch_engine, "postgres", _DROPPED_WITH_VIEW, "c")
     assert not any(refused) and want == [(2,)]
@@ -3528,3 +3526,139 @@ def test_drop_table_cascade_drops_the_views_over_it_or_is_refused(scratch_engine
         return
     got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
     assert not any(got_refused) and got == want, (result["transpiled_sql"], got_refused, got)
+
+
+# A query in an UPDATE's SET that reads the table being changed reads it as it was before the statement, as
+# PostgreSQL, MariaDB and DuckDB do; SQLite's would see the rows already changed, so it reads a copy made first.
+_SELF_READ_TABLE = ["CREATE TABLE c (id INT PRIMARY KEY, a INT, b VARCHAR(8))",
+                    "INSERT INTO c VALUES (1, 10, 'p'), (2, 20, 'q'), (3, 30, 'r'), (4, 40, 's')"]
+SELF_READS = [
+    "UPDATE c SET a = (SELECT c2.a FROM c AS c2 WHERE c2.id = c.id % 4 + 1)",
+    "UPDATE c SET (a, b) = (SELECT c2.a, c2.b FROM c AS c2 WHERE c2.id = c.id % 4 + 1)",
+    "UPDATE c SET a = (SELECT sum(a) FROM c) WHERE id > 1",
+    "UPDATE c SET b = 'x', a = (SELECT count(*) FROM c AS o WHERE o.b = 'x')",
+    "UPDATE c SET a = a + (SELECT max(o.a) FROM (SELECT a FROM c WHERE id <> 4) AS o)",
+]
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("update", SELF_READS)
+def test_a_set_query_reads_the_changed_table_as_it_was(scratch_engine, update, target):
+    statements = _SELF_READ_TABLE + [update]
+    refused, want = _table_after(scratch_engine, "postgres", statements, "c")
+    assert not any(refused), "the source runs the script"
+    result = q.transpile(";\n".join(statements), "postgresql", DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], "c")
+    assert not any(got_refused) and got == want, (result["transpiled_sql"], got)
+
+
+def test_a_set_query_over_the_changed_table_reads_back_in_sqlite():
+    written = q.transpile(";\n".join(_SELF_READ_TABLE + SELF_READS), "postgresql", "sqlite")
+    assert written["success"], written
+    again = q.transpile(";\n".join(written["transpiled_sql"]), "sqlite", "sqlite")
+    assert again["success"] and again["transpiled_sql"] == written["transpiled_sql"], again
+
+
+# SET (a, b) = (...) where the source's own engine refuses it: MariaDB reads no row form, DuckDB no row of a query.
+# It is refused by name for every target, the source's own included, not turned into text that runs.
+UNREAD_ROW_FORMS = [("mysql", "UPDATE c SET (a, b) = (SELECT 5, 'w')"),
+                    ("mysql", "UPDATE c SET (a, b) = (5, 'w')"),
+                    ("duckdb", "UPDATE c SET (a, b) = (SELECT 5, 'w')"),
+                    ("duckdb", "UPDATE c SET (a, b) = (SELECT c2.a, c2.b FROM c AS c2 WHERE c2.id = c.id % 4 + 1)")]
+
+
+@pytest.mark.parametrize("source,update", UNREAD_ROW_FORMS)
+def test_a_row_form_the_source_refuses_is_refused_by_name(scratch_engine, source, update):
+    refused, _ = _table_after(scratch_engine, source, _SELF_READ_TABLE + [update], "c")
+    assert refused == [False, False, True], "the source's engine refuses the form"
+    for target in list(DIALECT.values()):
+        result = q.transpile(update, DIALECT[source], target)
+        assert not result["success"] and "SET (columns) = (" in result["error"], (target, result)
+
+
+# DROP of a table, a view or a schema with CASCADE, RESTRICT or neither, from each engine's dialect into each
+# engine. After the drop each object is made again: that succeeds just where the drop removed the object, so the
+# target must drop exactly what the source drops, or refuse the statement by name. Where CASCADE drops something,
+# objects depend on the dropped one; elsewhere nothing does, so every source runs the drop.
+_DROP_SCHEMA = "zz_dropped"
+_DROP_KINDS = {
+    "TABLE": (["CREATE TABLE p (id INT)", "CREATE TABLE p2 (id INT)"],
+              ["CREATE VIEW v AS SELECT id FROM p"],
+              ["CREATE TABLE p (id INT)", "CREATE TABLE p2 (id INT)", "CREATE VIEW v AS SELECT 1 AS id"]),
+    "VIEW": (["CREATE TABLE p (id INT)", "CREATE VIEW v AS SELECT id FROM p"],
+             ["CREATE VIEW w AS SELECT id FROM v"],
+             ["CREATE VIEW v AS SELECT 1 AS id", "CREATE VIEW w AS SELECT 1 AS id", "CREATE TABLE p (id INT)"]),
+    "SCHEMA": ([f"CREATE SCHEMA {_DROP_SCHEMA}"], [f"CREATE TABLE {_DROP_SCHEMA}.p (id INT)"],
+               [f"CREATE SCHEMA {_DROP_SCHEMA}"]),
+}
+# The words each source's DROP of a kind takes, as its engine reads them.
+_DROP_WORDS = {"postgres": {"TABLE": ("CASCADE", "RESTRICT", ""), "VIEW": ("CASCADE", "RESTRICT", ""),
+                            "SCHEMA": ("CASCADE", "RESTRICT", "")},
+               "mysql": {"TABLE": ("CASCADE", "RESTRICT"), "VIEW": ("CASCADE", "RESTRICT"), "SCHEMA": ("",)},
+               "duckdb": {"TABLE": ("CASCADE", "RESTRICT"), "VIEW": ("CASCADE", "RESTRICT"),
+                          "SCHEMA": ("CASCADE", "RESTRICT")},
+               "sqlite": {"TABLE": ("",), "VIEW": ("",)}}
+
+
+# The drops that remove what depends on the dropped object, as the source's engine runs them; the others' words
+# leave it, so those cases have no dependents.
+_DROPS_DEPENDENTS = {("postgres", "TABLE", "CASCADE"), ("postgres", "VIEW", "CASCADE"),
+                     ("postgres", "SCHEMA", "CASCADE"), ("duckdb", "SCHEMA", "CASCADE"), ("mysql", "SCHEMA", "")}
+
+
+def _drop_script(source, kind, word):
+    made, dependents, again = _DROP_KINDS[kind]
+    name = {"TABLE": "p", "VIEW": "v", "SCHEMA": _DROP_SCHEMA}[kind]
+    drop = f"DROP {kind} {name} {word}".strip()
+    return made + (dependents if (source, kind, word) in _DROPS_DEPENDENTS else []) + [drop], again
+
+
+def _drop_cases():
+    for source, kinds in _DROP_WORDS.items():
+        for kind, words in kinds.items():
+            for word in words:
+                marks = [pytest.mark.xfail(strict=True, reason="waits on DROP VIEW reading CASCADE and RESTRICT")] \
+                    if kind == "VIEW" and word else []
+                for target in ENGINES:
+                    yield pytest.param(source, kind, word, target, marks=marks,
+                                       id=f"{source}-{kind}-{word or 'plain'}-{target}")
+    # Several tables in one statement.
+    for word in ("CASCADE", ""):
+        for target in ENGINES:
+            yield pytest.param("postgres", "TABLES", word, target, id=f"postgres-TABLES-{word or 'plain'}-{target}")
+
+
+def _made_again(scratch_engine, engine_name, script, again):
+    from engines.base import EngineError
+    engine = scratch_engine(engine_name, "dropped")
+    cleanup = f"DROP DATABASE IF EXISTS {_DROP_SCHEMA}" if engine_name == "mysql" else \
+        f"DROP SCHEMA IF EXISTS {_DROP_SCHEMA} CASCADE" if engine_name != "sqlite" else None
+    outcome = []
+    for statement in ([cleanup] if cleanup else []) + list(script) + list(again):
+        try:
+            engine.script(statement)
+            outcome.append(True)
+        except EngineError:
+            outcome.append(False)
+    return outcome[1:] if cleanup else outcome
+
+
+@pytest.mark.parametrize("source,kind,word,target", list(_drop_cases()))
+def test_a_drop_removes_what_the_source_removes_or_is_refused(scratch_engine, source, kind, word, target):
+    if kind == "TABLES":
+        script = ["CREATE TABLE p (id INT)", "CREATE TABLE p2 (id INT)"] + \
+            (["CREATE VIEW v AS SELECT id FROM p2"] if word else []) + [f"DROP TABLE IF EXISTS p, p2 {word}".strip()]
+        again = _DROP_KINDS["TABLE"][2]
+    else:
+        script, again = _drop_script(source, kind, word)
+    want = _made_again(scratch_engine, source, script, again)
+    assert all(want[:len(script)]), "the source runs the script"
+    result = q.transpile(";\n".join(script), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        # SQLite has no schemas: the script's CREATE SCHEMA is refused first.
+        assert result["error"].startswith("Unsupported") and ("DROP" in result["error"] or "SCHEMA" in result["error"]), \
+            result["error"]
+        return
+    got = _made_again(scratch_engine, target, result["transpiled_sql"], again)
+    assert got == want, (result["transpiled_sql"], got, want)

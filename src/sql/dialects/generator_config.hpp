@@ -339,6 +339,14 @@ enum class DeleteUsingForm : std::uint8_t {
   Exists,       // DELETE FROM t WHERE EXISTS (SELECT 1 FROM s WHERE c)
 };
 
+// What CASCADE after a DROP of one kind of object does, or the plain drop where no CASCADE is read.
+enum class DropCascade : std::uint8_t {
+  Drops,    // read: what depends on the object goes with it; without it the drop refuses them
+  Ignored,  // read, and nothing goes with the object: what depends on it stays
+  Always,   // not read: the plain drop takes everything the object holds
+  Absent,   // not read
+};
+
 // How DECLARE writes a variable's type and default.
 enum class DeclareForm : std::uint8_t {
   Plain,           // [AS] type = default
@@ -877,8 +885,11 @@ enum class FileFormatForm : std::uint8_t {
   /* ADD (a INT, b INT): several columns in one list, not an ADD each */      \
   X(bool, added_column_list, false)                                          \
   X(bool, drop_constraint_cascade, false)                                    \
-  /* DROP TABLE ... CASCADE drops what depends on the table */             \
-  X(bool, drop_table_cascade, true)                                          \
+  /* CASCADE (and RESTRICT) after DROP TABLE and DROP SCHEMA */            \
+  X(DropCascade, drop_table_cascade, DropCascade::Drops)                     \
+  X(DropCascade, drop_schema_cascade, DropCascade::Drops)                    \
+  /* DROP TABLE a, b: several tables in one statement */                     \
+  X(bool, drop_several_tables, true)                                         \
   X(bool, alter_column_type_as_modify, false)                                \
   X(bool, alter_column_type_as_change, false)                                \
   X(std::string_view, alter_column_type_prefix, "SET DATA TYPE ")            \

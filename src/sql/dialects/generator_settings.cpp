@@ -1110,8 +1110,10 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::add_column_bare_add, true, {D::Snowflake}},
       {&F::add_column_parenthesized, true, {D::Athena}},
       {&F::added_column_list, true, {D::Hive, D::Spark, D::Databricks, D::Athena, D::Oracle}},
-      // SQLite reads no CASCADE after DROP TABLE: without it the views and keys over the table stay.
-      {&F::drop_table_cascade, false, {D::SQLite}},
+      // As the engines run (DuckDB, SQLite) and as the others document their DROP TABLE.
+      {&F::drop_several_tables, false,
+       {D::DuckDB, D::SQLite, D::BigQuery, D::Snowflake, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
+        D::Athena, D::Oracle}},
       {&F::drop_constraint_cascade, true,
        {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle, D::Snowflake}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},
@@ -1229,6 +1231,21 @@ const FactRows<InsertIgnoreForm>& insert_ignore_rows() {
   return rows;
 }
 
+// As the engines run (MariaDB, DuckDB, SQLite) and as the others document their DROP statements.
+const FactRows<DropCascade>& drop_cascade_rows() {
+  static const FactRows<DropCascade> rows = {
+      {&F::drop_table_cascade, DropCascade::Ignored, {D::MySQL, D::TiDB, D::DuckDB}},
+      // Oracle's is CASCADE CONSTRAINTS, which drops the keys that name the table, not its views.
+      {&F::drop_table_cascade, DropCascade::Absent,
+       {D::SQLite, D::TSQL, D::Fabric, D::BigQuery, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena,
+        D::ClickHouse, D::Oracle}},
+      // A schema there is a database: dropping it drops every table in it.
+      {&F::drop_schema_cascade, DropCascade::Always, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
+      {&F::drop_schema_cascade, DropCascade::Absent, {D::TSQL, D::Fabric, D::SQLite}},
+  };
+  return rows;
+}
+
 const FactRows<DuplicateKeyUpdateForm>& duplicate_key_update_rows() {
   static const FactRows<DuplicateKeyUpdateForm> rows = {
       {&F::duplicate_key_update_form, DuplicateKeyUpdateForm::OnConflictUpdate, {D::DuckDB, D::SQLite}},
@@ -1310,6 +1327,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, insert_or_ignore_rows(), d);
   apply_rows(f, insert_ignore_rows(), d);
   apply_rows(f, duplicate_key_update_rows(), d);
+  apply_rows(f, drop_cascade_rows(), d);
   apply_rows(f, on_conflict_rows(), d);
   apply_rows(f, delete_using_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
@@ -1566,6 +1584,9 @@ std::string show(DuplicateKeyUpdateForm v) {
 }
 std::string show(OnConflictForm v) {
   return show_enum(v, std::array<std::string_view, 2>{"Kept", "DuplicateKeyUpdate"});
+}
+std::string show(DropCascade v) {
+  return show_enum(v, std::array<std::string_view, 4>{"Drops", "Ignored", "Always", "Absent"});
 }
 std::string show(DeleteUsingForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"Kept", "TargetsFrom", "Exists"});

@@ -165,6 +165,10 @@ const std::vector<Row>& rows() {
       {&F::insert_inline_data, true, {D::ClickHouse}},
       {&F::loose_values_rows, true, {D::ClickHouse}},
       {&F::insert_set_assignments, true, {D::MySQL, D::TiDB, D::SingleStore}},
+      // As the engines run (MariaDB refuses the row form; DuckDB reads the values form and refuses the
+      // query when it binds it) and as MySQL documents its SET.
+      {&F::set_column_rows, false, {D::MySQL, D::TiDB}},
+      {&F::set_row_of_a_query, false, {D::MySQL, D::TiDB, D::DuckDB}},
       {&F::dml_top, true, {D::TSQL, D::Fabric}},
       {&F::truncate_all_tables_as_text, true, {D::ClickHouse}},
       {&F::show_access_objects, true, {D::ClickHouse}},

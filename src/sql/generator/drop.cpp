@@ -20,8 +20,8 @@ GenStatus Generator::visit_DropTable(const DropTable& d) {
     kw("END");
     return {};
   }
-  if (d.cascade && !d.cascade_constraints && writes_for_a_dialect() && !facts_->drop_table_cascade)
-    return refuse("DROP TABLE ... CASCADE");
+  if (d.names.size() > 1 && writes_for_a_dialect() && !facts_->drop_several_tables)
+    return refuse("DROP TABLE of several tables");
   auto scope = athena_ddl_scope(facts_->ddl_hive_quoting || context_.athena_ddl);
   write_comments_before(d.leading_comments);
   kw(d.iceberg ? "DROP ICEBERG TABLE" : "DROP TABLE");
@@ -30,10 +30,9 @@ GenStatus Generator::visit_DropTable(const DropTable& d) {
   QL_GEN_TRY(tables());
   if (d.cascade_constraints) {
     sp_kw("CASCADE CONSTRAINTS");
-  } else if (d.cascade) {
-    sp_kw("CASCADE");
+  } else {
+    QL_GEN_TRY(write_drop_words(&GeneratorDialectFacts::drop_table_cascade, "DROP TABLE", d.cascade, d.restrict));
   }
-  if (d.restrict) sp_kw("RESTRICT");
   if (d.purge) sp_kw("PURGE");
   if (d.sync) sp_kw("SYNC");
   return {};
@@ -50,6 +49,31 @@ GenStatus Generator::write_drop_head(std::string_view words, bool if_exists, con
   } else {
     return generate_table(name);
   }
+}
+
+// CASCADE or RESTRICT after a DROP, as the target reads them. What the source's drop takes with the
+// object (with CASCADE, or always) the target's must take too: CASCADE is written where the target's
+// takes it, left out where its plain drop takes it anyway, and the statement is refused by name
+// where the target would keep it. A source's CASCADE that takes nothing stays only where the
+// target's takes nothing either; RESTRICT, the plain drop's meaning, stays where it is read.
+GenStatus Generator::write_drop_words(DropCascade GeneratorDialectFacts::*kind, std::string_view what, bool cascade,
+                                      bool restrict) {
+  if (!writes_for_a_dialect()) {
+    if (cascade) sp_kw("CASCADE");
+    if (restrict) sp_kw("RESTRICT");
+    return {};
+  }
+  const DropCascade to = facts_->*kind;
+  const DropCascade from = config_->source_dialect ? generator_dialect_facts(*config_->source_dialect).*kind : to;
+  const bool takes_dependents = cascade ? from != DropCascade::Ignored : from == DropCascade::Always;
+  if (takes_dependents) {
+    if (to == DropCascade::Drops) sp_kw("CASCADE");
+    if (to == DropCascade::Ignored || to == DropCascade::Absent) return refuse(std::string(what) + " ... CASCADE");
+    return {};
+  }
+  if (cascade && to == DropCascade::Ignored) sp_kw("CASCADE");
+  else if (restrict && (to == DropCascade::Drops || to == DropCascade::Ignored)) sp_kw("RESTRICT");
+  return {};
 }
 
 GenStatus Generator::write_drop_on_table(const std::optional<TableRef>& table) {
@@ -102,9 +126,9 @@ GenStatus Generator::visit_DropType(const DropType& d) {
 }
 
 GenStatus Generator::visit_DropSchema(const DropSchema& d) {
+  if (writes_for_a_dialect() && !facts_->create_schema) return refuse("DROP SCHEMA");
   QL_GEN_TRY(write_drop_head("DROP SCHEMA", d.if_exists, d.name));
-  if (d.cascade) sp_kw("CASCADE");
-  return {};
+  return write_drop_words(&GeneratorDialectFacts::drop_schema_cascade, "DROP SCHEMA", d.cascade, false);
 }
 
 GenStatus Generator::visit_DropNamespace(const DropNamespace& d) {

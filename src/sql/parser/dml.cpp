@@ -469,6 +469,8 @@ Result<std::vector<Expression>> Parser::parse_set_row_values(std::size_t width) 
 Result<std::vector<Expression>> Parser::parse_set_assignments() {
   std::vector<Expression> out;
   do {
+    if (check(TokenType::LParen) && !features_.set_column_rows)
+      return fail<Msg::set_row_form_unread>("SET (columns) = (...)");
     if (match(TokenType::LParen)) {
       std::vector<Expression> targets;
       do {
@@ -479,6 +481,7 @@ Result<std::vector<Expression>> Parser::parse_set_assignments() {
       QL_TRY_VOID(expect(TokenType::Eq));
       QL_TRY(each, parse_set_row_values(targets.size()));
       if (each.size() != targets.size()) {
+        if (!features_.set_row_of_a_query) return fail<Msg::set_row_form_unread>("SET (columns) = (SELECT ...)");
         RowAssignment row;
         for (Expression& target : targets) row.columns.push_back(std::move(target.get<Kind::Identifier>()));
         row.query = std::move(each[0]);
@@ -715,6 +718,8 @@ Result<void> Parser::parse_update_joins(Update& u) {
 Result<void> Parser::parse_update_assignments(Update& u) {
   while (true) {
     // (a, b) = (x, y): each column its own value, all of them read from the row as it was.
+    if (check(TokenType::LParen) && !features_.set_column_rows)
+      return fail<Msg::set_row_form_unread>("SET (columns) = (...)");
     if (match(TokenType::LParen)) {
       std::vector<Identifier> targets;
       do {
@@ -725,6 +730,7 @@ Result<void> Parser::parse_update_assignments(Update& u) {
       QL_TRY_VOID(expect(TokenType::Eq));
       QL_TRY(each, parse_set_row_values(targets.size()));
       if (each.size() != targets.size()) {
+        if (!features_.set_row_of_a_query) return fail<Msg::set_row_form_unread>("SET (columns) = (SELECT ...)");
         // The row's pair names no one column: its columns are the RowAssignment's.
         RowAssignment row;
         row.columns = std::move(targets);

@@ -128,6 +128,7 @@ bool returning_sees_changed_table(T d) {
 }
 bool upsert_reads_bare_row(T d) { return dialect_semantics(d).upsert_bare_column_reads_row; }
 bool rows_read_earlier_columns(T d) { return dialect_semantics(d).row_reads_earlier_columns; }
+bool set_queries_read_changed_rows(T d) { return dialect_semantics(d).set_queries_read_changed_rows; }
 bool sets_read_earlier_assignments(T d) { return dialect_semantics(d).set_reads_earlier_assignments; }
 bool sets_keep_last_of_a_column(T d) { return dialect_semantics(d).set_keeps_last_of_a_column; }
 bool gives_text_casts_a_length(T d) { return dialect_semantics(d).text_cast_default_length != 0; }

@@ -107,6 +107,7 @@ Result<Expression> row_defaults(Expression statement, DialectType target, PassNo
 // SET (a, b) = (SELECT ...), for a target without the form: a query per column where each reads
 // the row the whole query gives, else refused by name.
 Result<Expression> split_row_assignments(Expression statement, DialectType target, PassNote& note);
+Result<Expression> set_queries_read_rows_before(Expression statement, DialectType target, PassNote& note);
 bool has_output_clause(const Expression& node);
 bool has_returning(const Expression& node);
 Result<Expression> returning_own_table(Expression statement, DialectType target, PassNote& note);

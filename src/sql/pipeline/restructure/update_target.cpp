@@ -627,4 +627,70 @@ Result<Expression> split_row_assignments(Expression statement, DialectType targe
   return statement;
 }
 
+
+namespace {
+
+bool names_the_changed_table(const TableRef& t, const TableRef& target) {
+  return iequals(t.name.name, target.name.name) && parts_agree(t.schema, target.schema) &&
+         parts_agree(t.catalog, target.catalog) && !t.when && !t.identifier_func;
+}
+
+}  // namespace
+
+// A target whose SET queries see the rows the statement has already changed: each query there that
+// reads the changed table reads instead a copy of it made before the first change, as the source's
+// queries read the table as it was. The copy is a materialized WITH item, so it is made once.
+Result<Expression> set_queries_read_rows_before(Expression statement, DialectType, PassNote& note) {
+  note.changed = false;
+  Update* u = statement.get_if<Kind::Update>();
+  if (!u) return statement;
+  const TableRef& target = u->table;
+  const auto reads_target = [&](const Expression& e) {
+    const TableRef* t = e.get_if<Kind::Table>();
+    return t && names_the_changed_table(*t, target);
+  };
+  // A name no item of the statement takes.
+  std::string copy = std::string(target.name.name) + "_before";
+  while (xform::any_node_where(statement, [&](const Expression& e) {
+    const TableRef* t = e.get_if<Kind::Table>();
+    return t && (iequals(t->name.name, copy) || (t->alias && iequals(t->alias->name, copy)));
+  }) || (u->with && std::any_of(u->with->ctes.begin(), u->with->ctes.end(),
+                                [&](const Cte& c) { return iequals(c.alias.name, copy); })))
+    copy += "_";
+  bool read = false;
+  for (auto& item : u->set) {
+    Expression& value = item.second;
+    if (!xform::any_node_where(value, reads_target)) continue;
+    auto rewritten = rewrite_walk(std::move(value), [&](Expression e) {
+      if (!reads_target(e)) return e;
+      TableRef& t = e.get<Kind::Table>();
+      // The copy stands under the name the query read the table by.
+      if (!t.alias) t.alias = t.name;
+      t.name = make_identifier(copy);
+      t.schema.reset();
+      t.catalog.reset();
+      return e;
+    });
+    if (!rewritten) return unexpected(std::move(rewritten).error());
+    value = std::move(*rewritten);
+    read = true;
+  }
+  if (!read) return statement;
+  TableRef whole;
+  whole.name = target.name;
+  whole.schema = target.schema;
+  whole.catalog = target.catalog;
+  Select all;
+  all.expressions.push_back(Expression::make<Kind::Star>());
+  all.from = from_of(Expression::make<Kind::Table>(std::move(whole)));
+  Cte cte;
+  cte.alias = make_identifier(copy);
+  cte.this_ = Expression::make<Kind::Select>(std::move(all));
+  cte.materialized = true;
+  if (!u->with) u->with = With{};
+  u->with->ctes.push_back(std::move(cte));
+  note.changed = true;
+  return statement;
+}
+
 }  // namespace vernatic::transforms
