@@ -2334,7 +2334,7 @@ SCRIPT_FORMS = {
         "mysql", "SET @@SESSION.character_set_client = latin1;\nCREATE TABLE cs (id INT, v VARCHAR(10));\n"
                  "INSERT INTO cs VALUES (1, 'café')", [], "SELECT id, v FROM cs",
         {t: "@@SESSION.character_set_client = latin1" for t in _OTHERS}),
-    # A table's or a column's set that holds fewer characters than the target's text: MariaDB refuses a 4-byte
+    # A table's set that holds fewer characters than the target's text: MariaDB refuses a 4-byte
     # character there. utf8mb4 (or one of its collations), with or without "=", says nothing the others do not.
     "mysql-table-set-latin1": _script(
         "mysql", "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=latin1",
@@ -2347,9 +2347,6 @@ SCRIPT_FORMS = {
         "mysql", "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT COLLATE=latin1_bin",
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')"], "SELECT id, v FROM cs",
         {t: "DEFAULT COLLATE = latin1_bin" for t in _OTHERS}),
-    "mysql-column-set-latin1": _script(
-        "mysql", "CREATE TABLE cs (id INT, v VARCHAR(10) CHARACTER SET latin1)",
-        ["INSERT INTO cs VALUES (1, 'a\U0001F600')"], "SELECT id, v FROM cs", {t: "CHARACTER SET latin1" for t in _OTHERS}),
     "mysql-table-set-utf8mb4-without-equals": _script(
         "mysql", "CREATE TABLE cs (id INT, v VARCHAR(10)) ENGINE InnoDB DEFAULT CHARSET utf8mb4 COLLATE utf8mb4_bin",
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')", "INSERT INTO cs VALUES (2, 'B')"], "SELECT id, v FROM cs", {}),

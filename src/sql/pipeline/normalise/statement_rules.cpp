@@ -287,12 +287,6 @@ Outcome column_character_sets_and_collations(Expression& node, const Pair& pair)
       // Bytes are no text: the set that makes them so has no clause to drop into.
       if (iequals(*col.character_set, "binary"))
         return Outcome::done(unexpected(Error::unsupported("CHARACTER SET binary", dialect_name(pair.target))));
-      // A client's set other than the one of every character holds fewer characters than the
-      // target's text, and reads them otherwise.
-      if (dialect_semantics(pair.source).client_variables && !iequals(*col.character_set, "utf8mb4"))
-        return Outcome::done(
-            unexpected(Error::unsupported("CHARACTER SET " + std::string(std::string_view(*col.character_set)),
-                                         dialect_name(pair.target))));
       col.character_set.reset();
       changed = true;
     }
