@@ -316,11 +316,14 @@ Result<void> table_engine_for_target(CreateTable& table, DialectType source, Dia
   // The text of a table whose set is not the one of every character holds fewer characters (and
   // reads them otherwise) than the target's text: refused by name; utf8mb4 or one of its collations
   // says nothing the target's text does not do.
-  for (const auto& [name, value] : table.mysql_table_options)
+  for (const auto& option : table.mysql_table_options) {
+    const std::string_view name(option.first);
+    const std::string_view value(option.second);
     if (std::ranges::any_of(kTableCharacterSets, [&](std::string_view o) { return normalise::iequals(name, o); }) &&
         !is_value_or_its_collation(value, kEveryCharacterSet))
       return unexpected(Error::unsupported("CREATE TABLE ... " + std::string(name) + " = " + std::string(value),
                                            dialect_name(target)));
+  }
   return {};
 }
 
