@@ -98,7 +98,7 @@ def test_variable_form_per_target(target):
 
 # @@ names are the server's own functions, and a variable of another source is not T-SQL's.
 @pytest.mark.parametrize("sql,source,target,out", [
-    ("SELECT @@ROWCOUNT", "tsql", "mysql", "SELECT @@ROWCOUNT"),
+    ("SELECT @@ROWCOUNT", "tsql", "fabric", "SELECT @@ROWCOUNT"),
     ("SELECT @x + 1", "mysql", "mysql", "SELECT @x + 1"),
     ("SELECT id FROM emp WHERE salary > @bonus", "tsql", "fabric", "SELECT id FROM emp WHERE salary > @bonus"),
 ])

@@ -1,5 +1,7 @@
 """extract_output_columns: the names of the first SELECT's outputs, and the refusals for outputs that have none;
 extract_metadata's columns."""
+import json
+
 import pytest
 
 import quorlane_core as q
@@ -143,3 +145,32 @@ def test_bare_calls_are_named_as_each_engine_names_them(scratch_engine, dialect,
 ])
 def test_metadata_columns(sql, columns):
     assert q.extract_metadata(sql, "postgres")["columns"] == columns
+
+
+# An INSERT that keeps or overrides an identity's numbering (OVERRIDING SYSTEM | USER VALUE) validates against a
+# schema as the same INSERT without the clause does, and reads its tables and columns as that INSERT does.
+OVERRIDING_CLAUSES = ["OVERRIDING SYSTEM VALUE", "OVERRIDING USER VALUE", "overriding\n  user value"]
+OVERRIDING_SCHEMA = json.dumps({"dialect": "postgres", "tables": {
+    "g": {"columns": [{"name": "id", "type": "INT"}, {"name": "name", "type": "TEXT"}]},
+    "src": {"columns": [{"name": "a", "type": "INT"}, {"name": "b", "type": "TEXT"}]}}})
+
+
+def _overriding(clause):
+    return f"INSERT INTO g (id, name) {clause} SELECT a, b FROM src"
+
+
+@pytest.mark.parametrize("clause", OVERRIDING_CLAUSES)
+def test_an_insert_overriding_the_numbering_validates_as_an_insert(clause):
+    schema = q.Schema.from_json(OVERRIDING_SCHEMA)
+    sql = _overriding(clause)
+    assert q.validate(sql, schema)["valid"], q.validate(sql, schema)
+    missing = q.validate(sql.replace("FROM src", "FROM srcx"), schema)
+    assert not missing["valid"] and missing["errors"][0]["code"] == "E001", missing
+
+
+@pytest.mark.xfail(strict=True, reason="waits on extract_metadata reading an INSERT kept as written (OVERRIDING) "
+                                       "as the INSERT it is")
+@pytest.mark.parametrize("clause", OVERRIDING_CLAUSES[:1])
+def test_an_insert_overriding_the_numbering_reads_its_tables_and_columns(clause):
+    meta = q.extract_metadata(_overriding(clause), "postgres")
+    assert (meta["tables"], meta["columns"]) == (["g", "src"], ["a", "b"])

@@ -1380,6 +1380,7 @@ struct Insert {
   std::optional<Ident> alias;
   std::vector<Ident> columns;
   std::vector<Expr> partitions;  // PARTITION (...)
+  std::string overriding;        // OVERRIDING SYSTEM | USER VALUE: "SYSTEM", "USER", or empty
   Own<Query> source;  // optional (absent for SET and DEFAULT VALUES)
   bool default_values = false;
   std::vector<Assignment> set_assignments;  // INSERT ... SET a = 1
@@ -1387,7 +1388,7 @@ struct Insert {
   bool has_on_duplicate = false;
   std::optional<OnConflict> on_conflict;
   std::vector<SelectItem> returning;
-  QL_NODE(Insert, verb, into, table_keyword, overwrite, table, table_function, alias, columns, partitions, source,
+  QL_NODE(Insert, verb, into, table_keyword, overwrite, table, table_function, alias, columns, partitions, overriding, source,
           default_values, set_assignments, on_duplicate, has_on_duplicate, on_conflict, returning)
 };
 struct UpdateFrom {

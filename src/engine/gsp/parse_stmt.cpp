@@ -256,6 +256,12 @@ Insert Parser::insert() {
   }
   if (punct('(') && !query_ahead(0) && peek(1).kind == TokenKind::Word && in.columns.empty())
     in.columns = parenthesized_idents();
+  // Whether an identity's numbering gives way to the values given, or numbers them anyway.
+  if (word("OVERRIDING") && (word("SYSTEM", 1) || word("USER", 1)) && word("VALUE", 2)) {
+    next();
+    in.overriding = upper_word(next());
+    next();
+  }
   if (kw(Keyword::DEFAULT) && kw(Keyword::VALUES, 1)) {
     next();
     next();

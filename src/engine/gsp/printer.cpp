@@ -1432,6 +1432,11 @@ class Printer {
       idents(n.columns);
       s(")");
     }
+    if (!n.overriding.empty()) {
+      s(" OVERRIDING ");
+      s(n.overriding);
+      s(" VALUE");
+    }
     if (n.default_values) {
       s(" DEFAULT VALUES");
     } else if (!n.set_assignments.empty()) {

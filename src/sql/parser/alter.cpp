@@ -173,6 +173,7 @@ Result<void> Parser::parse_alter_table_actions(AlterTable& a) {
     }
     // ADD b INT, CONSTRAINT k UNIQUE (b): a table constraint among the added items.
     const bool constraint = more_columns && at_table_constraint();
+    const bool option = !more_columns && features_.alter_table_options && starts_table_option();
     QL_TRY(action, constraint       ? parse_alter_table_constraint()
                    : more_columns ? parse_alter_table_add_column()
                                   : parse_alter_table());
@@ -180,6 +181,11 @@ Result<void> Parser::parse_alter_table_actions(AlterTable& a) {
     a.actions.push_back(std::move(action));
     for (AlterTableAction& more : more_actions_) a.actions.push_back(std::move(more));
     more_actions_.clear();
+    // Table options may follow one another without commas (ENGINE=InnoDB ROW_FORMAT=DYNAMIC).
+    if (option && !at_end() && !check(TokenType::Comma) && starts_table_option()) {
+      continuation = false;
+      continue;
+    }
     if (!match(TokenType::Comma)) return {};
   }
 }

@@ -187,6 +187,15 @@ Result<Expression> Parser::parse_create_table_forms(CreateTable t, TableForm for
   // A table's parameters before AS where there is no column list, as the writer puts them.
   if (features_.table_parameters && !form.known_kind) parse_snowflake_properties(t, false);
   QL_TRY(attributes, parse_table_attributes_before_columns());
+  // MariaDB's table options stand before the query where no column list is given.
+  if (features_.alter_table_options && !check(TokenType::LParen) && !check(TokenType::As) && starts_table_option()) {
+    Backtrack options(*this);
+    std::vector<std::pair<std::string, std::string>> read = parse_mysql_table_options();
+    if (!read.empty() && check(TokenType::As)) {
+      options.commit();
+      t.mysql_table_options = std::move(read);
+    }
+  }
   if (check(TokenType::As)) {
     t.post_table_properties = std::move(attributes);
     return parse_create_table_as(std::move(t));

@@ -1454,6 +1454,8 @@ class Parser {
   void parse_stage_options(std::vector<Expression>& properties);
   std::vector<std::pair<std::string, std::string>> parse_mysql_table_options();
   bool check_plain_mysql_option() const;
+  // Whether a table option of CREATE TABLE starts here ([DEFAULT] CHARSET, COMMENT, ENGINE ...).
+  bool starts_table_option() const;
   Result<std::string> parse_with_property_value();
   // clickhouse_table_options.cpp
   Result<void> parse_clickhouse_dictionary_options(std::vector<Expression>& properties);

@@ -580,10 +580,12 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
     match(TokenType::Comma);
     if (at_end()) return out;
     Backtrack mark(*this);
+    // MariaDB reads the "=" as optional (ENGINE MyISAM, DEFAULT CHARSET latin1).
     auto value = [this]() -> std::optional<std::string> {
-      if (!match(TokenType::Eq)) return std::nullopt;
+      const bool eq = match(TokenType::Eq);
+      if (!eq && !features_.alter_table_options) return std::nullopt;
       if (check(TokenType::String)) return take_written_token();
-      if (check(TokenType::Number) || check_name_like() || can_be_alias()) return take_text();
+      if (check(TokenType::Number) || check_name_like() || (eq && can_be_alias())) return take_text();
       return std::nullopt;
     };
     if (check_plain_mysql_option()) {
@@ -593,6 +595,14 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
       if (!v) return out;
       out.emplace_back(std::move(name), std::move(*v));
     } else if (match(TokenType::Default)) {
+      if (check(TokenType::Collate) && check_next(TokenType::Eq)) {
+        skip();
+        std::optional<std::string> v = value();
+        if (!v) return out;
+        mark.commit();
+        out.emplace_back("DEFAULT COLLATE", std::move(*v));
+        continue;
+      }
       if (!(check_name_word("CHARSET") || check_name_word("CHARACTER"))) return out;
       if (check_name_word("CHARACTER")) {
         skip();
@@ -619,6 +629,13 @@ std::vector<std::pair<std::string, std::string>> Parser::parse_mysql_table_optio
       return out;
     }
   }
+}
+
+bool Parser::starts_table_option() const {
+  return check_plain_mysql_option() || check(TokenType::Comment) || check_name_word("CHARSET") ||
+         (check_name_word("CHARACTER") && check_next(TokenType::Set)) ||
+         (check(TokenType::Default) && (check_identifier_word_at(1, "CHARSET") || check_identifier_word_at(1, "CHARACTER") ||
+                                        check_at(1, TokenType::Collate)));
 }
 
 bool Parser::check_plain_mysql_option() const {

@@ -27,6 +27,7 @@ Expression unwrap_with_statement(Expression stmt) {
 }  // namespace
 
 Result<Expression> Parser::parse_with() {
+  const std::size_t head = position_;
   QL_TRY(with_token, expect(TokenType::With));
   With w;
   w.leading_comments = std::move(with_token.leading_comments);
@@ -38,6 +39,15 @@ Result<Expression> Parser::parse_with() {
   }
   QL_TRY_ASSIGN(w.search, parse_cte_search_clause());
   QL_TRY(stmt, nested_query_step([this] { return parse_statement(); }));
+  // An INSERT kept as written (OVERRIDING ... VALUE) is kept with its list.
+  if (const Command* kept = stmt.get_if<Kind::Command>(); kept && features_.insert_overriding) {
+    const std::string_view text(kept->this_);
+    if (text.size() > 6 && eq_word(text.substr(0, 6), "INSERT")) {
+      Command whole;
+      whole.this_ = !sql_.empty() ? source_slice(head, position_ - 1) : join_tokens(head, position_);
+      return Expression::make<Kind::Command>(std::move(whole));
+    }
+  }
   return attach_with(unwrap_with_statement(std::move(stmt)), std::move(w));
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "sql/dialect_semantics.hpp"
+#include "sql/pipeline/session_settings.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
 #include "sql/pipeline/kit/shared_nodes.hpp"
@@ -653,12 +654,7 @@ void GivenNumbers::follow_mode(const Expression& statement) {
   const auto* set = statement.get_if<Kind::SetStatement>();
   if (!set || !source_takes_zero_) return;
   for (const SetItem& item : set->items) {
-    const auto* name = item.name.get_if<Kind::Identifier>();
-    const auto* column = item.name.get_if<Kind::Column>();
-    const std::string_view word = name ? std::string_view(name->name)
-                                  : column && !column->table() ? std::string_view(column->name.name)
-                                                               : std::string_view();
-    if (!normalise::iequals(word, "SQL_MODE")) continue;
+    if (!normalise::iequals(session_setting(item), "SQL_MODE")) continue;
     const CompactText* mode = normalise::string_text(item.value);
     const bool keeps_zero = mode && quorlane::base::ascii_upper(std::string_view(*mode)).find("NO_AUTO_VALUE_ON_ZERO") !=
                                         std::string::npos;

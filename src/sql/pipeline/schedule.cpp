@@ -815,6 +815,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
   pipeline::MadeUpKeyNames made_up_key_names(s, t);
   pipeline::ColumnDefinitions column_definitions(s, t);
   pipeline::GivenNumbers given_numbers(s, t);
+  pipeline::ClientSettings client_settings(s, t);
   pipeline::OverridingClauses overriding_clauses(s, t);
   // The tables the text made and has put no row in yet, which no ALTER TABLE can find a row of.
   std::vector<std::string> rowless_tables;
@@ -1075,13 +1076,14 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
     out.reserve(statements->size());
     for (Expression& statement : *statements) {
       given_numbers.follow_mode(statement);
-      auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+      auto dropped = client_settings.left_out(statement);
       if (!dropped) return unexpected(std::move(dropped).error());
       if (*dropped) continue;
       auto text = finish(std::move(statement));
       if (!text) return unexpected(std::move(text).error());
       if (!text->empty()) out.push_back(std::move(*text));
     }
+    if (auto ended = client_settings.finish(); !ended) return unexpected(std::move(ended).error());
     return out;
   }
   // Each statement is rewritten and written as soon as it is read, so the trees of a long script
@@ -1094,7 +1096,7 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
         if (failed) return;
         // A client's session option the target follows in every statement says nothing there.
         given_numbers.follow_mode(statement);
-        auto dropped = pipeline::sets_only_what_the_target_does(statement, s, t);
+        auto dropped = client_settings.left_out(statement);
         if (!dropped) {
           failed = std::move(dropped).error();
           return;
@@ -1110,9 +1112,11 @@ Result<std::vector<std::string>> transpile_statements(const EngineDialect& sourc
       [&] {
         out.clear();
         failed.reset();
+        client_settings = pipeline::ClientSettings(s, t);
       });
   if (!read) return unexpected(std::move(read).error());
   if (failed) return unexpected(std::move(*failed));
+  if (auto ended = client_settings.finish(); !ended) return unexpected(std::move(ended).error());
   return out;
 }
 

@@ -4,6 +4,10 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/ascii.hpp"
 
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
@@ -80,6 +84,12 @@ constexpr std::array<TableOption, 20> kTableOptions = {{
     {"COLLATE", false},       {"DEFAULT COLLATE", false},
 }};
 
+// The options of CREATE TABLE that choose the set of characters its text holds, and the set that
+// holds every character.
+constexpr std::array<std::string_view, 4> kTableCharacterSets = {"CHARACTER SET", "DEFAULT CHARACTER SET", "COLLATE",
+                                                                 "DEFAULT COLLATE"};
+constexpr std::string_view kEveryCharacterSet = "utf8mb4";
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -130,6 +140,8 @@ Result<void> refused_option(std::string_view statement, const TableOption& optio
 }
 
 std::string word_of(const Expression& e) {
+  if (const auto* p = e.get_if<Kind::Parameter>(); p && p->name)
+    return (p->style == PlaceholderStyle::DoubleAt ? "@@" : "@") + std::string(std::string_view(*p->name));
   if (const auto* v = e.get_if<Kind::Var>()) return std::string(v->this_);
   if (const auto* id = e.get_if<Kind::Identifier>()) return std::string(std::string_view(id->name));
   if (const auto* c = e.get_if<Kind::Column>(); c && !c->table()) return std::string(std::string_view(c->name.name));
@@ -157,7 +169,7 @@ Result<bool> checks_only_constraints(const AlterTable& alter, DialectType target
 
 // A user variable (@name) or a setting read (@@name), as a dump saves a setting before it changes it.
 bool names_variable(const Expression& e) {
-  return e.is(Kind::SessionParameter) || e.is(Kind::Parameter) || word_of(e).starts_with('@');
+  return e.is(Kind::Parameter) || word_of(e).starts_with('@');
 }
 
 std::string value_text(const Expression& e) {
@@ -165,7 +177,75 @@ std::string value_text(const Expression& e) {
     if (const auto* text = l->get_if<Literal::String>()) return "'" + std::string(std::string_view(text->_0)) + "'";
     if (const auto* n = l->get_if<Literal::Number>()) return std::string(std::string_view(n->_0));
   }
+  if (e.is(Kind::Null)) return "NULL";
   return word_of(e);
+}
+
+// The session's setting a name reads or sets, as @@[SESSION. | LOCAL.]name or the bare name write it;
+// empty for a user variable (@name) and for a server-wide setting (@@GLOBAL.name).
+std::string setting_named(std::string_view word) {
+  if (!word.starts_with("@@")) return word.starts_with('@') ? std::string() : std::string(word);
+  word.remove_prefix(2);
+  for (std::string_view scope : {"SESSION.", "LOCAL."})
+    if (starts_with_words(word, scope)) return std::string(word.substr(scope.size()));
+  return starts_with_words(word, "GLOBAL.") ? std::string() : std::string(word);
+}
+
+std::string setting_read(const Expression& e) { return setting_named(word_of(e)); }
+
+// The client's variables a setting of this name sets: SET NAMES chooses the client's, the results'
+// and the connection's sets and the connection's collation at once; SET CHARACTER SET the client's
+// and the results' (the connection's is then the database's, which the text does not tell).
+std::vector<std::string> variables_set(const std::string& name) {
+  if (name == "NAMES")
+    return {"CHARACTER_SET_CLIENT", "CHARACTER_SET_RESULTS", "CHARACTER_SET_CONNECTION", "COLLATION_CONNECTION"};
+  if (name == "CHARACTER SET") return {"CHARACTER_SET_CLIENT", "CHARACTER_SET_RESULTS"};
+  if (name == "COLLATE") return {"COLLATION_CONNECTION"};
+  return {name};
+}
+
+// One item of a SET of the client's variables: a save of a setting in a user variable (`saved`, the
+// setting's name), a restore of one saved so, or a setting of kClientVariables (`name`, and the
+// error naming it where its value leaves the session storing or reading rows otherwise than the
+// target always does). None for any other item.
+struct ClientItem {
+  std::string name;
+  std::string saved;
+  std::optional<Error> refused;
+};
+
+// A user's variable (@name), where a dump saves a setting.
+bool user_variable(const Expression& e) {
+  const std::string word = word_of(e);
+  return word.starts_with('@') && !word.starts_with("@@");
+}
+
+std::optional<ClientItem> client_item(const SetItem& item, DialectType target) {
+  const bool names = item.kind && normalise::iequals(*item.kind, "NAMES");
+  if (item.kind && !names && !normalise::iequals(*item.kind, "SESSION") && !normalise::iequals(*item.kind, "LOCAL"))
+    return std::nullopt;
+  ClientItem out;
+  if (user_variable(item.name)) {
+    if (!names_variable(item.value)) return std::nullopt;
+    out.saved = quorlane::base::ascii_upper(setting_read(item.value));
+    return out;
+  }
+  const std::string name =
+      names ? std::string("NAMES")
+            : quorlane::base::ascii_upper(setting_read(item.name));
+  const SessionOption* option = nullptr;
+  for (const SessionOption& o : kClientVariables)
+    if (name == o.name) option = &o;
+  if (!option) return std::nullopt;
+  out.name = std::string(option->name);
+  if (names_variable(item.value) || option->as_elsewhere.empty()) return out;
+  const std::string value = value_text(item.value);
+  if (!is_value_or_its_collation(value, option->as_elsewhere)) {
+    const bool bare = out.name == "NAMES" || out.name == "CHARACTER SET" || out.name == "COLLATE";
+    out.refused = Error::unsupported("SET " + (bare ? out.name : word_of(item.name)) + (bare ? " " : " = ") + value,
+                                     dialect_name(target));
+  }
+  return out;
 }
 
 // A SET of the client's variables that leaves the session storing and reading rows as the target
@@ -173,20 +253,9 @@ std::string value_text(const Expression& e) {
 // kClientVariables to its value there. An error names the first item that does otherwise.
 Result<bool> sets_only_client_variables(const SetStatement& set, DialectType target) {
   for (const SetItem& item : set.items) {
-    if (item.kind && !normalise::iequals(*item.kind, "SESSION") && !normalise::iequals(*item.kind, "NAMES")) return false;
-    if (names_variable(item.name) && names_variable(item.value)) continue;
-    std::string name = word_of(item.name);
-    if (item.kind && normalise::iequals(*item.kind, "NAMES")) name = "NAMES";
-    const SessionOption* option = nullptr;
-    for (const SessionOption& o : kClientVariables)
-      if (normalise::iequals(name, o.name)) option = &o;
-    if (!option) return false;
-    if (names_variable(item.value) || option->as_elsewhere.empty()) continue;
-    const std::string value = value_text(item.value);
-    if (!is_value_or_its_collation(value, option->as_elsewhere))
-      return unexpected(Error::unsupported(
-          "SET " + name + (name == "NAMES" || name == "CHARACTER SET" || name == "COLLATE" ? " " : " = ") + value,
-          dialect_name(target)));
+    std::optional<ClientItem> read = client_item(item, target);
+    if (!read) return false;
+    if (read->refused) return unexpected(std::move(*read->refused));
   }
   return true;
 }
@@ -244,6 +313,61 @@ Result<void> table_engine_for_target(CreateTable& table, DialectType source, Dia
     for (const TableOption& o : kTableOptions)
       if (!o.only_at.empty() && normalise::iequals(name, o.name) && !stores_alone(o, value, source))
         return refused_option("CREATE TABLE", o, value, target);
+  // The text of a table whose set is not the one of every character holds fewer characters (and
+  // reads them otherwise) than the target's text: refused by name; utf8mb4 or one of its collations
+  // says nothing the target's text does not do.
+  for (const auto& option : table.mysql_table_options) {
+    const std::string_view name(option.first);
+    const std::string_view value(option.second);
+    if (std::ranges::any_of(kTableCharacterSets, [&](std::string_view o) { return normalise::iequals(name, o); }) &&
+        !is_value_or_its_collation(value, kEveryCharacterSet))
+      return unexpected(Error::unsupported("CREATE TABLE ... " + std::string(name) + " = " + std::string(value),
+                                           dialect_name(target)));
+  }
+  return {};
+}
+
+std::string session_setting(const SetItem& item) {
+  if (item.kind && !normalise::iequals(*item.kind, "SESSION") && !normalise::iequals(*item.kind, "LOCAL")) return {};
+  return setting_read(item.name);
+}
+
+Result<bool> ClientSettings::left_out(const Expression& statement) {
+  const auto* set = statement.get_if<Kind::SetStatement>();
+  if (set && !set->items.empty() && dialect_semantics(source_).client_variables &&
+      !dialect_semantics(target_).client_variables) {
+    std::vector<ClientItem> items;
+    for (const SetItem& item : set->items) {
+      std::optional<ClientItem> read = client_item(item, target_);
+      if (!read) break;
+      items.push_back(std::move(*read));
+    }
+    if (items.size() == set->items.size()) {
+      for (ClientItem& item : items) {
+        if (!item.saved.empty()) {
+          // A setting saved while it stands refused would come back with its restore.
+          for (const Pending& p : pending_)
+            if (p.variable == item.saved)
+              return unexpected(p.error);
+          continue;
+        }
+        if (item.name.empty()) continue;
+        for (const std::string& variable : variables_set(item.name)) {
+          std::erase_if(pending_, [&](const Pending& p) { return p.variable == variable; });
+          if (item.refused) pending_.push_back({variable, *item.refused});
+        }
+      }
+      return true;
+    }
+  }
+  auto dropped = sets_only_what_the_target_does(statement, source_, target_);
+  if (!dropped || *dropped) return dropped;
+  if (!pending_.empty()) return unexpected(pending_.front().error);
+  return false;
+}
+
+Result<void> ClientSettings::finish() const {
+  if (!pending_.empty()) return unexpected(pending_.front().error);
   return {};
 }
 

@@ -2,6 +2,9 @@
 // on of a constraint's checks, where the target has none of them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "sql/ast/ast.hpp"
 #include "sql/dialect_type.hpp"
 #include "sql/error.hpp"
@@ -14,6 +17,35 @@ namespace vernatic::pipeline {
 // error naming the option where it sets one the target cannot follow. False for any other
 // statement, and where the target has the same options.
 Result<bool> sets_only_what_the_target_does(const Expression& statement, DialectType source, DialectType target);
+
+// The setting of the session a SET item sets, as SET [SESSION | LOCAL] name and SET
+// @@[SESSION. | LOCAL.]name write it; empty for a user variable and a server-wide setting.
+std::string session_setting(const SetItem& item);
+
+// The client's variables a script sets, followed statement by statement into a target without them.
+// Only the character set in force when a statement runs decides how its text is read: a dump's
+// header may set one the target cannot follow and then, under a later release's version, one it can
+// (SET NAMES utf8, then SET NAMES utf8mb4). A setting the target cannot follow is refused by name
+// where a statement other than such a SET would run under it, or where the text ends with it in
+// force; a later setting of the same variable at the target's value withdraws it.
+class ClientSettings {
+ public:
+  ClientSettings(DialectType source, DialectType target) : source_(source), target_(target) {}
+  // Whether the statement is left out of the translation (sets_only_what_the_target_does), or the
+  // error of a setting it would run under.
+  Result<bool> left_out(const Expression& statement);
+  // The error of a setting still in force at the end of the text.
+  Result<void> finish() const;
+
+ private:
+  struct Pending {
+    std::string variable;
+    Error error;
+  };
+  DialectType source_;
+  DialectType target_;
+  std::vector<Pending> pending_;
+};
 
 // SET NAMES of a source without a client's variables, into a target with them: the source's name of
 // the encoding that holds every character is written utf8mb4; another name is refused by name, since

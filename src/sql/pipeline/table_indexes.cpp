@@ -1206,7 +1206,7 @@ Result<void> OverridingClauses::follow(Expression& statement) {
   if (!command) return {};
   const std::string text(std::string_view(command->this_));
   const std::string upper = quorlane::base::ascii_upper(text);
-  if (!upper.starts_with("INSERT")) return {};
+  if (!upper.starts_with("INSERT") && !upper.starts_with("WITH")) return {};
   const std::optional<OverridingClause> clause = overriding_clause(upper);
   if (!clause) return {};
   auto read = parse_in(source_, text.substr(0, clause->at) + " " + text.substr(clause->at + clause->size));
@@ -1231,7 +1231,7 @@ Result<void> index_and_column_forms_for_target(Expression& statement, DialectTyp
     const std::string text(std::string_view(command->this_));
     const std::string upper = quorlane::base::ascii_upper(text);
     const std::optional<OverridingClause> clause =
-        upper.starts_with("INSERT") ? overriding_clause(upper) : std::nullopt;
+        upper.starts_with("INSERT") || upper.starts_with("WITH") ? overriding_clause(upper) : std::nullopt;
     if (clause && clause->user)
       return unexpected(Error::unsupported("INSERT ... OVERRIDING USER VALUE", dialect_name(target)));
     if (clause) {

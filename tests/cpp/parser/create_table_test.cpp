@@ -182,8 +182,9 @@ TEST(CreateTableOptions, ChainAndErrors) {
        "error: Parse error at line 1, column 52: Expected expression after PRIMARY KEY"},
       {D::ClickHouse, "CREATE TABLE t (a UInt8) ENGINE = Log PRIMARY KEY (a) ORDER BY a, b SAMPLE a",
        R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Custom { name: "UINT8" } }], properties: [EngineProperty(EngineProperty { this: Identifier(Log) }), PrimaryKey(PrimaryKey { expressions: [Column(Column { name: a })] }), OrderBy(OrderBy { expressions: [Ordered { this: Column(Column { name: a }) }, Ordered { this: Column(Column { name: b }) }] }), SampleProperty(SampleProperty { this: Column(Column { name: a }) })] }))~"},
+      // MariaDB reads a table option's "=" as optional.
       {D::MySQL, "CREATE TABLE t (a INT) ENGINE InnoDB",
-       "error: Parse error at line 1, column 37: Invalid expression / Unexpected token"},
+       R"~(CreateTable(CreateTable { name: TableRef { name: t }, columns: [ColumnDef { name: a, data_type: Int { } }], mysql_table_options: [("ENGINE", "InnoDB")] }))~"},
       {D::MySQL, "CREATE TABLE t (a INT) COMMENT = 5",
        "error: Parse error at line 1, column 31: Invalid expression / Unexpected token"},
       {D::MySQL, "CREATE TABLE t (a INT) engine=innodb, CHARSET = latin1 COMMENT 'x'",

@@ -28,6 +28,26 @@ using DT = DataType;
 
 // ---- parameters and columns
 
+// The families of server variables @@name (@@version, @@session.sql_mode, @@ROWCOUNT,
+// @@project_id): within one the names read the same variables.
+constexpr std::array kServerVariableFamilies{kMysqlFamily | DialectSet::of(D::TiDB), kTsqlFamily, kBigQuery};
+
+std::size_t server_variable_family(DialectType d) {
+  std::size_t i = 0;
+  while (i < kServerVariableFamilies.size() && !kServerVariableFamilies[i].has(d)) ++i;
+  return i;
+}
+
+// A server variable is read only where the target is of the source's family: elsewhere the text
+// fails, or reads another server's variable of the name. Refused by name.
+Outcome server_variable_elsewhere(Expression& node, const Pair& pair) {
+  const Parameter& p = node.get<Kind::Parameter>();
+  if (p.style != PlaceholderStyle::DoubleAt || server_variable_family(pair.source) == server_variable_family(pair.target))
+    return Outcome::decline();
+  const std::string name = "@@" + (p.name ? std::string(std::string_view(*p.name)) : std::string());
+  return Outcome::done(Result<Expression>(unexpected(Error::unsupported(name, dialect_name(pair.target)))));
+}
+
 // A named DuckDB parameter is BigQuery's @name. A numbered one stays: BigQuery has no numbered
 // @ form, and a bare "@" would lose the number.
 Outcome duckdb_parameter_for_bigquery(Expression& node, const Pair& pair) {
@@ -923,7 +943,7 @@ std::optional<std::pair<std::string, bool>> collation_on_target(std::string_view
   }                                                              \
   const std::span<const Rule> name{name##_rows.data(), name##_rows.size()};
 
-QL_RULE_LIST(kParameterRules, &duckdb_parameter_for_bigquery)
+QL_RULE_LIST(kParameterRules, &server_variable_elsewhere, &duckdb_parameter_for_bigquery)
 QL_RULE_LIST(kColumnRules, &straight_join_column, &oracle_float_constant)
 QL_RULE_LIST(kTableRules, &tsql_temporary_table, &table_sample_of_table_for_snowflake)
 QL_RULE_LIST(kTableSampleRules, &table_sample_for_snowflake, &table_sample_for_duckdb)
