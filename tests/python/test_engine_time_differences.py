@@ -8,7 +8,7 @@ here: their values are written by hand from what they document — a timestamp l
 days and a time under a day, of the difference's sign; its DAY, HOUR and MINUTE are those fields, each cut toward
 zero; Spark's SECOND keeps the fraction of the second, Trino's is the whole second."""
 import datetime
-import decimal
+import re
 
 import pytest
 
@@ -71,6 +71,9 @@ def shape_params():
                             # between two plain casts to instants are read.
                             refused = target == "sqlite" and left == "TIMESTAMPTZ" and not (
                                 shape == "plain" and cast.startswith("CAST") and part != "EPOCH")
+                            # SQLite counts the time between two moments in milliseconds: the parts under
+                            # a second are refused by name.
+                            refused = refused or (target == "sqlite" and part.startswith("MI") and part != "MINUTE")
                             yield pytest.param(source, target, sql, refused,
                                                id=f"{source}-{target}-{shape}-{cast[:8]}-{left}-{right}-{part}")
 
@@ -84,7 +87,7 @@ def test_parts_of_time_differences_hold_however_the_text_shows_the_operand_types
     want = [(int(i), number(v)) for i, v in scratch_engine(source, "time_differences").run(sql)]
     r = q.transpile(sql, source, target)
     if refused:
-        assert not r["success"] and "time zone" in r["error"], r
+        assert not r["success"] and re.search("time zone|an interval between two times", r["error"]), r
         return
     assert r["success"], r["error"]
     got = [(int(i), number(v)) for i, v in scratch_engine(target, "time_differences").run(r["transpiled_sql"][-1])]

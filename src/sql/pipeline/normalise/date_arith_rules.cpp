@@ -2637,11 +2637,13 @@ BinaryOp* time_difference(Expression& x) {
 // microsecond part of it.
 constexpr DialectSet kIntervalPartSources = kIntervalDifferenceSources | kTimestampIntervalDifferenceSources;
 constexpr DialectSet kSubsecondIntervalPartSources = kIntervalDifferenceSources;
+// SQLite's count between two moments rounds to milliseconds, which the parts under a second would show.
+constexpr DialectSet kMillisecondCountTargets = kSQLite;
 
 std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
   if (!pair.from(kIntervalPartSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
   const std::optional<bool> subsecond = subsecond_field(field);
-  if (subsecond && !pair.from(kSubsecondIntervalPartSources)) return std::nullopt;
+  if (subsecond && (!pair.from(kSubsecondIntervalPartSources) || pair.to(kMillisecondCountTargets))) return std::nullopt;
   std::optional<IntervalPart> part = interval_part(field);
   BinaryOp* d = time_difference(x);
   if (!part || !d) return std::nullopt;
@@ -2656,8 +2658,6 @@ std::optional<Expression> interval_part_form(const DateTimeField& field, Express
     count = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(d->right), std::move(d->left));
   }
   if (part->within_us) count = paren(binary<Kind::Mod>(std::move(count), int_lit(part->within_us / per)));
-  // SQLite's count is of milliseconds: its microseconds are those, each a thousand.
-  if (part->unit_us < per) return paren(binary<Kind::Mul>(std::move(count), int_lit(per / part->unit_us)));
   if ((field.is<DateTimeField::Second>() || subsecond == false) && !pair.from(kWholeSecondPartSources))
     return paren(binary<Kind::Div>(std::move(count), num_lit(std::to_string(part->unit_us / per) + ".0")));
   BinaryFunc whole;
@@ -2682,13 +2682,13 @@ bool timestamp_difference(const Expression& e, bool either, bool timestamps_only
 }
 
 // The parts of such an interval the targets' EXTRACT rules compute from the time between its ends.
-bool reads_difference_part(const DateTimeField& f) {
+bool reads_difference_part(const DateTimeField& f, bool subseconds) {
   return f.is<DateTimeField::Epoch>() || f.is<DateTimeField::Day>() || f.is<DateTimeField::Hour>() ||
-         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>() || subsecond_field(f).has_value();
+         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>() || (subseconds && subsecond_field(f).has_value());
 }
 
-bool reads_a_difference(const Expression& node) {
-  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field);
+bool reads_a_difference(const Expression& node, bool subseconds = false) {
+  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field, subseconds);
   const Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_PART") || !string_text(f->args[0])) return false;
   const std::string part = literal_string_value_upper(f->args[0]);
@@ -2771,8 +2771,9 @@ Result<Expression> walk_timestamp_differences(Expression statement, DialectType 
                                                return node;
                                              }));
   if (!compared) return compared;
-  const bool apart = xform::any_node_where(*compared, [only](const Expression& e) {
-    if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
+  const bool subseconds = !kMillisecondCountTargets.has(target);
+  const bool apart = xform::any_node_where(*compared, [only, subseconds](const Expression& e) {
+    if (e.is(Kind::Paren) || reads_a_difference(e, subseconds)) return false;
     bool found = false;
     for_each_child(e, [&found, only](const Expression& child) { found = found || timestamp_difference(child, false, only); });
     return found;
