@@ -613,6 +613,8 @@ Expression sqlite_time_text(Expression x) {
   const bool drops_time = c->to.is<DT::Date>() && !(text && text->view().size() <= 10);
   Expression inner = std::move(c->this_);
   if (drops_time) return call("DATE", args_of(std::move(inner)));
+  // A timestamp of a moment is that moment (an instant's text keeps its offset, which SQLite reads).
+  if (c->to.is<DT::Timestamp>()) return sqlite_time_text(std::move(inner));
   return inner;
 }
 
@@ -2583,19 +2585,30 @@ Outcome last_day_of_period(Expression& node, const Pair& pair) {
 
 namespace {
 
-// DuckDB's second part of such an interval is whole, PostgreSQL's keeps the fraction.
-constexpr DialectSet kWholeSecondPartSources = kDuckDB;
+// DuckDB's and Trino's second part of such an interval is whole, PostgreSQL's and Spark's keep the
+// fraction.
+constexpr DialectSet kWholeSecondPartSources = kDuckDB | kTrinoFamily;
 
 struct IntervalPart {
   std::int64_t within_us;  // the part counts what is left within this span (0: the whole)
   std::int64_t unit_us;
 };
 
+// A millisecond (false) or microsecond (true) part, under its own field or a part word.
+std::optional<bool> subsecond_field(const DateTimeField& f) {
+  if (f.is<DateTimeField::Millisecond>()) return false;
+  if (f.is<DateTimeField::Microsecond>()) return true;
+  if (const auto* c = f.get_if<DateTimeField::Custom>()) return subsecond_word(c->_0);
+  return std::nullopt;
+}
+
 std::optional<IntervalPart> interval_part(const DateTimeField& f) {
   if (f.is<DateTimeField::Day>()) return IntervalPart{0, 86400000000};
   if (f.is<DateTimeField::Hour>()) return IntervalPart{86400000000, 3600000000};
   if (f.is<DateTimeField::Minute>()) return IntervalPart{3600000000, 60000000};
   if (f.is<DateTimeField::Second>()) return IntervalPart{60000000, 1000000};
+  // The seconds field, as the part under a second is counted of an interval.
+  if (const std::optional<bool> micro = subsecond_field(f)) return IntervalPart{60000000, *micro ? 1 : 1000};
   return std::nullopt;
 }
 
@@ -2620,10 +2633,17 @@ BinaryOp* time_difference(Expression& x) {
 // fields are.
 // Sources whose EXTRACT of a day or a time part reads a time less a time as such an interval:
 // Oracle's timestamps too (its date less a date is a count of days, which has no such parts).
-constexpr DialectSet kIntervalPartSources = kIntervalDifferenceSources | kOracle;
+// Trino's and Spark's timestamp less a timestamp is one too. Only the first read a millisecond or
+// microsecond part of it.
+constexpr DialectSet kIntervalPartSources = kIntervalDifferenceSources | kTimestampIntervalDifferenceSources;
+constexpr DialectSet kSubsecondIntervalPartSources = kIntervalDifferenceSources;
+// SQLite's count between two moments rounds to milliseconds, which the parts under a second would show.
+constexpr DialectSet kMillisecondCountTargets = kSQLite;
 
 std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
   if (!pair.from(kIntervalPartSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
+  const std::optional<bool> subsecond = subsecond_field(field);
+  if (subsecond && (!pair.from(kSubsecondIntervalPartSources) || pair.to(kMillisecondCountTargets))) return std::nullopt;
   std::optional<IntervalPart> part = interval_part(field);
   BinaryOp* d = time_difference(x);
   if (!part || !d) return std::nullopt;
@@ -2638,7 +2658,7 @@ std::optional<Expression> interval_part_form(const DateTimeField& field, Express
     count = dateadd_call("TIMESTAMPDIFF", "MICROSECOND", std::move(d->right), std::move(d->left));
   }
   if (part->within_us) count = paren(binary<Kind::Mod>(std::move(count), int_lit(part->within_us / per)));
-  if (field.is<DateTimeField::Second>() && !pair.from(kWholeSecondPartSources))
+  if ((field.is<DateTimeField::Second>() || subsecond == false) && !pair.from(kWholeSecondPartSources))
     return paren(binary<Kind::Div>(std::move(count), num_lit(std::to_string(part->unit_us / per) + ".0")));
   BinaryFunc whole;
   whole.this_ = std::move(count);
@@ -2662,13 +2682,13 @@ bool timestamp_difference(const Expression& e, bool either, bool timestamps_only
 }
 
 // The parts of such an interval the targets' EXTRACT rules compute from the time between its ends.
-bool reads_difference_part(const DateTimeField& f) {
+bool reads_difference_part(const DateTimeField& f, bool subseconds) {
   return f.is<DateTimeField::Epoch>() || f.is<DateTimeField::Day>() || f.is<DateTimeField::Hour>() ||
-         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>();
+         f.is<DateTimeField::Minute>() || f.is<DateTimeField::Second>() || (subseconds && subsecond_field(f).has_value());
 }
 
-bool reads_a_difference(const Expression& node) {
-  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field);
+bool reads_a_difference(const Expression& node, bool subseconds = false) {
+  if (const ExtractFunc* x = node.get_if<Kind::Extract>()) return reads_difference_part(x->field, subseconds);
   const Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_PART") || !string_text(f->args[0])) return false;
   const std::string part = literal_string_value_upper(f->args[0]);
@@ -2751,8 +2771,9 @@ Result<Expression> walk_timestamp_differences(Expression statement, DialectType 
                                                return node;
                                              }));
   if (!compared) return compared;
-  const bool apart = xform::any_node_where(*compared, [only](const Expression& e) {
-    if (e.is(Kind::Paren) || reads_a_difference(e)) return false;
+  const bool subseconds = !kMillisecondCountTargets.has(target);
+  const bool apart = xform::any_node_where(*compared, [only, subseconds](const Expression& e) {
+    if (e.is(Kind::Paren) || reads_a_difference(e, subseconds)) return false;
     bool found = false;
     for_each_child(e, [&found, only](const Expression& child) { found = found || timestamp_difference(child, false, only); });
     return found;
@@ -2983,17 +3004,55 @@ std::string folded_name(std::string_view v) {
 // none of them gives it (a correlated reference, which an enclosing query's sources answer).
 enum class Reading : std::uint8_t { Date, Other, Absent };
 
+// The clock of a moment as the text shows it: a date, a timestamp (of a zone or none), or neither
+// known. A column is known by the lists given (by payload); the first not NULL of moments, and a
+// CASE of them, is a timestamp where one is.
+enum class ShownClock : std::uint8_t { None, Date, Stamp };
+
+ShownClock shown_clock(const Expression& e, const std::vector<const void*>* dates, const std::vector<const void*>* stamps,
+                       int depth = 0) {
+  const Expression& x = without_parens(e);
+  if (x.is(Kind::Column)) {
+    const auto in = [&x](const std::vector<const void*>* v) { return v && std::find(v->begin(), v->end(), x.payload_ptr()) != v->end(); };
+    return in(stamps) ? ShownClock::Stamp : in(dates) ? ShownClock::Date : ShownClock::None;
+  }
+  if (shows_timestamp(x)) return ShownClock::Stamp;
+  if (shows_date(x)) return ShownClock::Date;
+  std::vector<const Expression*> branches;
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : c->whens) branches.push_back(&then);
+    if (c->else_) branches.push_back(&*c->else_);
+  } else if (x.is(Kind::Coalesce)) {
+    for (const Expression& arg : x.get_as<VarArgFunc>()->expressions) branches.push_back(&arg);
+  } else if (x.is(Kind::IfNull) || x.is(Kind::Nvl)) {
+    branches = {&x.get_as<BinaryFunc>()->this_, &x.get_as<BinaryFunc>()->expression};
+  }
+  if (branches.empty() || depth > 32) return ShownClock::None;
+  ShownClock out = ShownClock::None;
+  for (const Expression* b : branches) {
+    if (b->is(Kind::Null)) continue;
+    const ShownClock one = shown_clock(*b, dates, stamps, depth + 1);
+    if (one == ShownClock::None) return ShownClock::None;
+    if (one == ShownClock::Stamp || out == ShownClock::None) out = one;
+  }
+  return out;
+}
+
 struct DateColumnWalk {
   std::vector<std::pair<std::string, QueryColumns>> ctes;  // the visible ones, innermost last
   std::vector<const std::vector<NamedColumns>*> scopes;   // the enclosing queries' sources, innermost last
   // Where set, the columns shown as a date or a time of any kind are gathered here (by their
   // payload) and the tree is left as it is; else those shown as dates are typed dates.
   std::vector<const void*>* timed = nullptr;
+  // With `timed`, whether only the columns of one clock are gathered (the tables created earlier,
+  // whose columns are known by date or not, then give only their dates).
+  std::optional<ShownClock> clock;
 
   bool shown(const Expression& e) const {
     if (!timed) return shows_date(e);
     const Expression& x = without_parens(e);
     if (x.is(Kind::Column)) return std::find(timed->begin(), timed->end(), x.payload_ptr()) != timed->end();
+    if (clock) return shown_clock(x, *clock == ShownClock::Date ? timed : nullptr, *clock == ShownClock::Stamp ? timed : nullptr) == *clock;
     return shows_date_or_time(x);
   }
 
@@ -3033,8 +3092,9 @@ struct DateColumnWalk {
     } else if (TableRef* t = at->get_if<Kind::Table>()) {
       const QueryColumns* c = t->schema || t->catalog ? nullptr : cte(t->name.name.view());
       if (c) out.columns = *c;
-      else if (const auto* created = t->schema || t->catalog || !active_catalogue ? nullptr
-                                                                                  : active_catalogue->columns(t->name.name.view(), timed != nullptr))
+      else if (const auto* created = t->schema || t->catalog || !active_catalogue || clock == ShownClock::Stamp
+                                         ? nullptr
+                                         : active_catalogue->columns(t->name.name.view(), timed != nullptr && !clock))
         out.columns = *created;
       rename(out.columns, t->column_aliases);
       out.name = folded((t->alias ? *t->alias : t->name).name.view());
@@ -3577,6 +3637,40 @@ std::vector<const void*> shown_timed_columns(Expression& statement) {
   w.timed = &out;
   w.walk(statement, nullptr);
   return out;
+}
+
+// Each operand of a difference of moments is cast to the clock the text shows it of, where only a
+// column, a COALESCE or a CASE shows it, or where it is an instant: the difference's rules read
+// a shown cast, and would take such an operand for a number or the target's own call of an instant.
+Result<Expression> walk_time_difference_operands(Expression statement) {
+  std::vector<const void*> dates;
+  std::vector<const void*> stamps;
+  for (auto [list, clock] : {std::pair{&dates, ShownClock::Date}, std::pair{&stamps, ShownClock::Stamp}}) {
+    DateColumnWalk w;
+    w.timed = list;
+    w.clock = clock;
+    w.walk(statement, nullptr);
+  }
+  const auto instant = [](const Expression& e) {
+    const Expression& x = without_parens(e);
+    const Cast* c = x.is(Kind::Cast) || x.is(Kind::TryCast) || x.is(Kind::SafeCast) ? x.get_as<Cast>() : nullptr;
+    const auto* t = c ? c->to.get_if<DT::Timestamp>() : nullptr;
+    return t && t->timezone;
+  };
+  return rewrite_walk(std::move(statement), acting_on({Kind::Sub}, [&](Expression node) {
+                        BinaryOp& d = node.get<Kind::Sub>();
+                        if (stands_for_interval(d.left) || stands_for_interval(d.right)) return node;
+                        const ShownClock left = shown_clock(d.left, &dates, &stamps);
+                        const ShownClock right = shown_clock(d.right, &dates, &stamps);
+                        if (left == ShownClock::None || right == ShownClock::None) return node;
+                        if (left != ShownClock::Stamp && right != ShownClock::Stamp) return node;
+                        for (auto [side, clock] : {std::pair{&d.left, left}, std::pair{&d.right, right}}) {
+                          const bool shown = clock == ShownClock::Stamp ? shows_timestamp(*side) && !instant(*side) : shows_date(*side);
+                          if (shown) continue;
+                          *side = cast_node(std::move(*side), clock == ShownClock::Stamp ? DataType(DT::Timestamp{}) : DataType(DT::Date{}));
+                        }
+                        return node;
+                      }));
 }
 
 }  // namespace vernatic::normalise

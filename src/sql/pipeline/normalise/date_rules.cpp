@@ -341,6 +341,15 @@ std::optional<Expression> sunday_week(Expression& x, const Pair& pair) {
   return cast_node(int_div(std::move(days), 7), DT(DT::Int{}));
 }
 
+// The part words (EXTRACT's and DATE_PART's) of a millisecond (false) or a microsecond (true).
+std::optional<bool> subsecond_word(std::string_view w) {
+  for (std::string_view ms : {"MILLISECOND", "MILLISECONDS", "MS", "MSEC", "MSECS", "MSECOND", "MSECONDS", "MILLISECON"})
+    if (iequals(w, ms)) return false;
+  for (std::string_view us : {"MICROSECOND", "MICROSECONDS", "MCS", "US", "USEC", "USECS", "USECOND", "USECONDS"})
+    if (iequals(w, us)) return true;
+  return std::nullopt;
+}
+
 namespace {
 
 Outcome sunday_week_part(Expression& node, const Pair& pair) {
@@ -382,8 +391,8 @@ Outcome iso_week_for_sqlite(Expression& node, const Pair& pair) {
   return Outcome::keep();
 }
 // EXTRACT(SECOND ...) keeps the fraction of the second in these dialects (59.999); the others give
-// the whole second (59). Each engine target gets the source's reading in its own calls; {0} is the
-// value.
+// the whole second (59), cut toward zero as an interval's negative seconds are. Each engine target
+// gets the source's reading in its own calls; {0} is the value.
 constexpr DialectSet kFractionalSecondParts =
     DialectSet::of(D::PostgreSQL, D::Redshift, D::Oracle, D::CockroachDB, D::Materialize, D::RisingWave);
 struct SecondPartForm {
@@ -393,7 +402,7 @@ struct SecondPartForm {
 };
 constexpr SecondPartForm kSecondPartForms[] = {
     {kPostgresPair | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave), false,
-     "CAST(FLOOR(EXTRACT(SECOND FROM {0})) AS INT)"},
+     "CAST(TRUNC(EXTRACT(SECOND FROM {0})) AS INT)"},
     {kSQLite, false, "CAST(STRFTIME('%S', {0}) AS INTEGER)"},
     {kMysqlFamily | DialectSet::of(D::TiDB), true, "(SECOND({0}) + MICROSECOND({0}) / 1000000)"},
     {kDuckDB, true, "(EXTRACT(MICROSECOND FROM {0}) / 1000000)"},
@@ -454,9 +463,9 @@ struct SubsecondForm {
 };
 constexpr DialectSet kMysqlParts = kMysqlFamily | DialectSet::of(D::TiDB);
 constexpr SubsecondForm kSubsecondForms[] = {
-    {kPostgreSQL, false, SubsecondCount::InSecond, "(CAST(FLOOR(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT) % 1000)"},
+    {kPostgreSQL, false, SubsecondCount::InSecond, "(CAST(TRUNC(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT) % 1000)"},
     {kPostgreSQL, true, SubsecondCount::InSecond, "(CAST(EXTRACT(MICROSECONDS FROM {0}) AS INT) % 1000000)"},
-    {kPostgreSQL, false, SubsecondCount::InMinute, "CAST(FLOOR(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT)"},
+    {kPostgreSQL, false, SubsecondCount::InMinute, "CAST(TRUNC(EXTRACT(MICROSECONDS FROM {0}) / 1000) AS INT)"},
     {kPostgreSQL, true, SubsecondCount::InMinute, "CAST(EXTRACT(MICROSECONDS FROM {0}) AS INT)"},
     {kDuckDB, false, SubsecondCount::InSecond, "(EXTRACT(MILLISECOND FROM {0}) % 1000)"},
     {kDuckDB, true, SubsecondCount::InSecond, "(EXTRACT(MICROSECOND FROM {0}) % 1000000)"},
@@ -474,14 +483,6 @@ constexpr SubsecondForm kSubsecondForms[] = {
     {kSQLite, false, SubsecondCount::InMinuteWithFraction,
      "CAST(SUBSTR(STRFTIME('%f', {0}), 1, 2) || SUBSTR(STRFTIME('%f', {0}), 4) AS INTEGER)"},
 };
-// The part words of a millisecond (false) or a microsecond (true).
-std::optional<bool> subsecond_word(std::string_view w) {
-  for (std::string_view ms : {"MILLISECOND", "MILLISECONDS", "MS", "MSEC", "MSECS", "MSECOND", "MSECONDS", "MILLISECON"})
-    if (iequals(w, ms)) return false;
-  for (std::string_view us : {"MICROSECOND", "MICROSECONDS", "MCS", "US", "USEC", "USECS", "USECOND", "USECONDS"})
-    if (iequals(w, us)) return true;
-  return std::nullopt;
-}
 Outcome subsecond_part(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
   std::optional<bool> micro;
@@ -905,7 +906,9 @@ bool extracts_a_subsecond(const Expression& node) {
 }
 bool extracts_a_clock_part(const Expression& node) {
   return extracts<DateTimeField::Day>(node) || extracts<DateTimeField::Hour>(node) ||
-         extracts<DateTimeField::Minute>(node) || extracts<DateTimeField::Second>(node);
+         extracts<DateTimeField::Minute>(node) || extracts<DateTimeField::Second>(node) ||
+         extracts<DateTimeField::Millisecond>(node) || extracts<DateTimeField::Microsecond>(node) ||
+         (node.is(Kind::Extract) && node.get<Kind::Extract>().field.is<DateTimeField::Custom>());
 }
 // weekday_by_target also sits in the day-of-the-week calls' arms, which it reads whatever they hold.
 bool may_number_weekdays(const Expression& node) {

@@ -81,6 +81,8 @@ Outcome last_day_keeps_the_time(Expression& node, const Pair& pair);
 Outcome last_day_of_period(Expression& node, const Pair& pair);
 // EXTRACT of a day, hour, minute or second part of a time less a time, for targets without intervals.
 Outcome interval_part_of_difference(Expression& node, const Pair& pair);
+// The part words of a millisecond (false) or a microsecond (true).
+std::optional<bool> subsecond_word(std::string_view w);
 Outcome epoch_of_a_time_of_day(Expression& node, const Pair& pair);
 // DuckDB's EPOCH_MS of a time: its milliseconds since 1970.
 Outcome epoch_ms_of_a_time(Expression& node, const Pair& pair);

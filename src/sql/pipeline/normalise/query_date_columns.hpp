@@ -156,6 +156,9 @@ Result<Expression> walk_interval_steps(Expression statement, DialectType source,
 // part no EXTRACT reads is refused by name.
 bool timestamp_differences_read(DialectType source, DialectType target);
 Result<Expression> walk_timestamp_differences(Expression statement, DialectType source, DialectType target);
+// Operands of differences of moments whose clock only a column, a COALESCE or a CASE shows, and
+// instants, cast to that clock, for the rules above and the safe casts' reading, which see casts.
+Result<Expression> walk_time_difference_operands(Expression statement);
 // Whether a node reads a part of such a difference that the EXTRACT rules compute (its seconds, days ...).
 bool reads_a_time_difference(const Expression& node);
 Result<Expression> walk_times_of_day_on_a_day(Expression statement, DialectType target);
