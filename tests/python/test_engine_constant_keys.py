@@ -5,6 +5,7 @@ refuse it (PostgreSQL's literals, SQLite's and PostgreSQL's expressions after a 
 beside DISTINCT that the select list lacks). Every form runs on the source engine and, transpiled, on every engine;
 the rows must agree, or transpile must refuse the form."""
 import decimal
+import json
 
 import pytest
 
@@ -44,6 +45,7 @@ GROUPING_SHAPES = [
     "SELECT g, COUNT(*) FROM t GROUP BY CUBE (g, {k})",
     "SELECT g, COUNT(*) FROM t GROUP BY GROUPING SETS ((g), (g, {k}))",
     "SELECT g, COUNT(*) FROM t GROUP BY {k}, g WITH ROLLUP",
+    "SELECT g, COUNT(*) FROM t GROUP BY {k}, ROLLUP (g)",
 ]
 # MariaDB reads TRUE as the place 1 in WITH ROLLUP, which then rolls the one column up twice.
 GROUPING_KEYS = [k for k in KEYS if k not in ("TRUE", "(TRUE)", "NOT FALSE", "NOT NOT TRUE", "FALSE")]
@@ -51,9 +53,21 @@ GROUPING_KEYS = [k for k in KEYS if k not in ("TRUE", "(TRUE)", "NOT FALSE", "NO
 FORMS = [s.format(k=k) for s in AGGREGATE_SHAPES for k in AGGREGATE_KEYS]
 # A query of one literal is a constant too; MariaDB alone reads it as a place in GROUP_CONCAT (below).
 FORMS += [s.format(k=k) for s in SORT_SHAPES for k in KEYS + ["(SELECT 1)"]]
-FORMS += [s.format(k="(SELECT 1)") for s in AGGREGATE_SHAPES[2:]]
-GROUPING_FORMS = [s.format(k=k) for s in GROUPING_SHAPES[:-1] for k in KEYS]
-GROUPING_FORMS += [GROUPING_SHAPES[-1].format(k=k) for k in GROUPING_KEYS]
+FORMS += [s.format(k="(SELECT 1)") for s in AGGREGATE_SHAPES]
+GROUPING_FORMS = [s.format(k=k) for s in GROUPING_SHAPES[:3] + GROUPING_SHAPES[4:] for k in KEYS]
+GROUPING_FORMS += [GROUPING_SHAPES[3].format(k=k) for k in GROUPING_KEYS]
+# The second item is a column of its own here, so a key read as the place 2 rolls it up where a constant rolls up
+# nothing: a unary plus makes a constant of the number in PostgreSQL and DuckDB, stacked minus signs fold into it.
+PLACE_TWO_KEYS = ["2", "+2", "(+2)", "+(2)", "- -2", "-(-2)", "(2)"]
+PLACE_TWO_SHAPES = [
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY ROLLUP (g, {k})",
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY CUBE (g, {k})",
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY GROUPING SETS ((g), ({k}))",
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY GROUPING SETS (g, {k})",
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY {k}, ROLLUP (g)",
+    "SELECT g, g * 10 AS s, COUNT(*) FROM t GROUP BY g, {k} WITH ROLLUP",
+]
+GROUPING_FORMS += [s.format(k=k) for s in PLACE_TWO_SHAPES for k in PLACE_TWO_KEYS]
 
 
 @pytest.fixture(scope="module")
@@ -132,9 +146,30 @@ def test_a_not_of_a_number_from_duckdb_in_a_window_or_grouping_list(engines):
     assert not differ, "\n".join(map(str, differ))
 
 
-@pytest.mark.xfail(strict=True, reason="MariaDB reads (SELECT 1) in GROUP_CONCAT's ORDER BY as the place 1; the parser "
-                   "keeps it as a query")
+# MariaDB computes the query first and reads its number as the place 1.
 def test_a_query_of_one_number_in_mariadb_group_concat(engines):
     sql = "SELECT g, GROUP_CONCAT(w ORDER BY (SELECT 1), id DESC SEPARATOR ',') FROM t GROUP BY g ORDER BY g"
     _, differ = differing([sql], engines["mysql"], engines["postgres"], transpiled(q, "mysql", "postgres"), rows)
+    assert not differ, "\n".join(map(str, differ))
+
+
+def json_value(x):
+    if isinstance(x, (str, bytes)):
+        return json.loads(x)
+    return x
+
+
+def json_rows(db, sql):
+    return [tuple(json_value(x) for x in row) for row in db.run(sql)]
+
+
+# MariaDB's JSON_ARRAYAGG reads places in its ORDER BY as GROUP_CONCAT does; its one value is the place 1.
+@pytest.mark.parametrize("target", ENGINES)
+def test_a_place_in_mariadb_json_arrayagg_names_its_value(engines, target):
+    forms = ["SELECT g, JSON_ARRAYAGG(w ORDER BY 1 DESC) FROM t GROUP BY g ORDER BY g",
+             "SELECT g, JSON_ARRAYAGG(w ORDER BY TRUE, id DESC) FROM t GROUP BY g ORDER BY g",
+             "SELECT g, JSON_ARRAYAGG(id ORDER BY (1) DESC) FROM t GROUP BY g ORDER BY g"]
+    expected = [[(0, ["c", "a"]), (1, ["d", "b"])], [(0, ["a", "c"]), (1, ["b", "d"])], [(0, [3, 1]), (1, [4, 2])]]
+    assert [json_rows(engines["mysql"], f) for f in forms] == expected
+    _, differ = differing(forms, engines["mysql"], engines[target], transpiled(q, "mysql", target), json_rows)
     assert not differ, "\n".join(map(str, differ))

@@ -543,6 +543,27 @@ OPERATOR_RUNS = ["~-id", "-~id", "~~id", "1+~id", "1-~id", "1*~id", "1&~id", "id
 FAMILIES["a run of operator symbols"] = [f"SELECT {e} FROM orders" for e in OPERATOR_RUNS] + [
     f"SELECT id FROM orders WHERE {e} IS NOT NULL" for e in OPERATOR_RUNS]
 
+# An aggregate's own ORDER BY: MariaDB's GROUP_CONCAT and JSON_ARRAYAGG read a whole number (TRUE and FALSE too) as
+# the place of one of the call's values and refuse one outside them; DuckDB refuses a literal that is no whole number
+# there; PostgreSQL takes any constant. A set operation's ORDER BY is read as at the top wherever the operation stands.
+AGGREGATE_SORT_KEYS = ["1", "2", "0", "-1", "(1)", "TRUE", "FALSE", "'x'", "2.5", "NULL", "1 + 1"]
+FAMILIES["a set operation's ORDER BY inside another query"] = [
+    shape.format(k=k) for k in ("1", "'x'", "1 + 1", "id % 3", "UPPER('a')", "id")
+    for shape in ("SELECT s.id FROM (SELECT id FROM orders UNION SELECT id FROM customers ORDER BY {k}, 1 DESC) s",
+                  "WITH s AS (SELECT id FROM orders EXCEPT SELECT id FROM customers ORDER BY {k} DESC) SELECT id FROM s",
+                  "SELECT id FROM orders WHERE id IN (SELECT id FROM orders UNION SELECT id FROM customers "
+                  "ORDER BY {k} LIMIT 2)")]
+# ! is MariaDB's NOT, bound tighter than comparisons; no operator of the others.
+FAMILIES["the operator !"] = [
+    "SELECT !id FROM orders", "SELECT id FROM orders WHERE !(id > 2)", "SELECT ! (amount > 5) FROM orders",
+    "SELECT !FALSE", "SELECT id FROM orders WHERE !id > 0", "SELECT customer_id, COUNT(*) FROM orders GROUP BY !0"]
+# A bracketed query is one key of ROLLUP, CUBE or GROUPING SETS, not a set of keys.
+FAMILIES["a query as a key of a grouping extension"] = [
+    "SELECT customer_id, COUNT(*) FROM orders GROUP BY ROLLUP (customer_id, (SELECT 1))",
+    "SELECT customer_id, COUNT(*) FROM orders GROUP BY CUBE ((SELECT 'z'), customer_id)",
+    "SELECT COUNT(*) FROM orders GROUP BY ROLLUP ((SELECT 1))",
+    "SELECT customer_id, COUNT(*) FROM orders GROUP BY GROUPING SETS ((customer_id), (SELECT 1))"]
+
 FAMILIES["a repeated grouping key"] = [
     "SELECT status, COUNT(*) FROM orders GROUP BY status, status",
     "SELECT status FROM orders GROUP BY status, 1",
@@ -755,6 +776,18 @@ DIALECT_FAMILIES = {
         "SELECT customer_id, nope, MAX(ordered_at) FROM orders GROUP BY customer_id",
     ]),
 }
+
+# SQLite 3.40 has no ORDER BY inside a call; DuckDB reads GROUP_CONCAT's second argument as its separator.
+DIALECT_FAMILIES["a constant key of an aggregate's own ORDER BY"] = ("pg maria duck", [
+    shape.format(k=k) for k in AGGREGATE_SORT_KEYS for shape in (
+        "SELECT GROUP_CONCAT(status ORDER BY {k}, id DESC) FROM orders",
+        "SELECT STRING_AGG(status, ',' ORDER BY {k}, id DESC) FROM orders",
+        "SELECT JSON_ARRAYAGG(status ORDER BY {k}) FROM orders",
+        "SELECT STRING_AGG(DISTINCT status, ',' ORDER BY {k}, status) FROM orders")] + [
+    f"SELECT STRING_AGG(DISTINCT status, ',' ORDER BY {k}) FROM orders" for k in ("status DESC", "id")])
+DIALECT_FAMILIES["a place among the values of a GROUP_CONCAT"] = ("maria", [
+    f"SELECT customer_id, GROUP_CONCAT(id, status ORDER BY {k} DESC) FROM orders GROUP BY customer_id"
+    for k in AGGREGATE_SORT_KEYS])
 
 DIALECT_FAMILIES["an interval times a number"] = ("pg duck", [
     "SELECT INTERVAL '1 day' * 2 FROM orders", "SELECT 2 * INTERVAL '1 day' FROM orders",
@@ -1647,6 +1680,11 @@ FAMILIES["an operator's levels and operand types"] = (
     # Two conditions under arithmetic: numbers 1 or 0 in SQLite and MariaDB, refused by the others.
     + [f"SELECT (id = 3) {op} {c} FROM orders" for op in ("+", "-", "*", "/", "%") for c in CONDITION_OPERANDS[:2]])
 
+
+
+FAMILY_DIFFERENCES[("SELECT STRING_AGG(DISTINCT status, ',' ORDER BY id) FROM orders", "duck")] = (
+    "DuckDB refuses a column outside a DISTINCT call's arguments as its sort key, yet takes constants and calls "
+    "over the arguments; validate reads no sort key of such a call there")
 
 
 def family_cases():

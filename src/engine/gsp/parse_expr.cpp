@@ -1684,7 +1684,8 @@ Expr Parser::grouping_expr(int kind) {
   expect_punct('(');
   std::vector<std::vector<Expr>> sets;
   do {
-    if (punct('(')) {
+    // A bracketed query is one key, (SELECT 1); other brackets hold a set of keys.
+    if (punct('(') && !query_ahead(1)) {
       next();
       std::vector<Expr> set;
       if (!punct(')')) set = expr_list();

@@ -386,6 +386,16 @@ BindOptions build(SqlDialect d) {
   // have it for numbers only.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.plus_on_any_type = v; },
               {{true, {D::Sqlite, D::MySql, D::TiDb, D::SingleStore}}});
+  // MariaDB's ! is NOT.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.bang_is_not = v; }, {{true, {D::MySql, D::TiDb, D::SingleStore}}});
+  // MariaDB's GROUP_CONCAT and JSON_ARRAYAGG sort by the value a place names (ORDER BY 2 with one
+  // value: "Unknown column '2'"); DuckDB refuses a text, fraction or NULL as an aggregate's sort key.
+  apply<std::string_view>(o, d, [](BindOptions& b, std::string_view v) { b.aggregate_sort_places = v; },
+                          {{"group_concat,json_arrayagg", {D::MySql}}});
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.literal_aggregate_keys_refused = v; }, {{true, {D::DuckDb}}});
+  // PostgreSQL sorts a DISTINCT aggregate's values by its arguments only.
+  apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_aggregate_order_in_arguments = v; },
+              {{true, {D::Postgres}}});
   // MySQL (MariaDB) and TiDB spell IS NOT DISTINCT FROM as <=> and have no IS DISTINCT FROM.
   apply<bool>(o, d, [](BindOptions& b, bool v) { b.distinct_from = v; }, {{false, {D::MySql, D::TiDb}}});
   // MariaDB's sequence functions take the sequence's name, not a text.

@@ -533,7 +533,18 @@ std::optional<ValidationError> ambiguous_order_name(const gsp::Statement& statem
                                                     const schema::SchemaDefinition& schema) {
   const auto* q = statement.as<gsp::Query>();
   if (!q) return std::nullopt;
-  if (auto e = set_order_expression(*q, reading)) return e;
+  // A set operation sorts its rows so wherever it stands: a derived table, a CTE, a subquery.
+  struct SetOrders : gsp::Visitor {
+    const OutputNameReading& reading;
+    std::optional<ValidationError> found;
+    explicit SetOrders(const OutputNameReading& r) : reading(r) {}
+    gsp::WalkControl enter_query(const gsp::Query& query) override {
+      found = set_order_expression(query, reading);
+      return found ? gsp::WalkControl::Stop : gsp::WalkControl::Continue;
+    }
+  } set_orders(reading);
+  gsp::walk(*q, set_orders);
+  if (set_orders.found) return set_orders.found;
   const planner::OrderNames mode = reading.order_names;
   if (mode == planner::OrderNames::AliasesOnly) return std::nullopt;
   const auto folded = [&](const gsp::Ident& id) {

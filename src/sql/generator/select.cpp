@@ -618,6 +618,11 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       with_rollup = true;
     }
   }
+  // Where ROLLUP is only the modifier of the whole list, a ROLLUP beside other keys has no spelling: the
+  // modifier would roll those keys up too, giving levels the query lacks.
+  if (rollup_form == RollupForm::WithModifier)
+    for (const Expression* e : items)
+      if (e->is(Kind::Rollup) || function_rank(*e) == 3) return refuse("ROLLUP beside other group keys");
   // A target that reads neither modifier takes the call over the same keys, CUBE(list) or ROLLUP(list).
   bool modifier_call = false;
   if (rollup_form == RollupForm::Call && (with_rollup || with_cube) && !items.empty()) {

@@ -203,11 +203,28 @@ Result<Expression> Parser::parse_count_function(std::string_view name) {
 
 namespace {
 
-// The value a sort key names where a whole number (under brackets; TRUE and FALSE where they are
-// numbers) is a place among the call's values, or null.
-const Expression* value_at_place(const Expression& key, const std::vector<Expression>& values, bool booleans) {
+// The one item of a bracketed query that reads nothing and is a number, (SELECT 1), or null: the
+// engine computes it first and then reads it as a place too.
+const Expression* lone_number_query(const Expression& e) {
+  const Subquery* q = e.get_if<Kind::Subquery>();
+  const Select* s = q ? q->this_.get_if<Kind::Select>() : nullptr;
+  if (!s || q->order_by || q->limit || q->offset || s->from || !s->joins.empty() || s->where_clause || s->group_by ||
+      s->having || s->limit || s->offset || s->with || s->expressions.size() != 1)
+    return nullptr;
+  const Expression* item = &s->expressions.front();
+  if (const Alias* a = item->get_if<Kind::Alias>()) item = &a->this_;
+  return item->is(Kind::Literal) ? item : nullptr;
+}
+
+}  // namespace
+
+const Expression* parser::value_at_place(const Expression& key, const std::vector<Expression>& values, bool booleans) {
   const Expression* at = &key;
-  while (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const Expression* one = lone_number_query(*at)) at = one;
+    else break;
+  }
   std::int64_t place = 0;
   if (booleans)
     if (const std::optional<std::int64_t> b = boolean_key_number(*at)) place = *b;
@@ -218,8 +235,6 @@ const Expression* value_at_place(const Expression& key, const std::vector<Expres
   if (place < 1 || static_cast<std::size_t>(place) > values.size()) return nullptr;
   return &values[static_cast<std::size_t>(place - 1)];
 }
-
-}  // namespace
 
 // STRING_AGG([DISTINCT] x [, sep] [ORDER BY ...] [LIMIT n]) and GROUP_CONCAT([DISTINCT] x, ...
 // [ORDER BY ...] [SEPARATOR sep] [LIMIT n]), each with FILTER after it.
@@ -253,7 +268,7 @@ Result<Expression> Parser::parse_string_agg(bool group_concat) {
   if (match_seq({TokenType::Order, TokenType::By})) QL_TRY_ASSIGN(f.order_by, parse_sort_expressions());
   if (f.order_by && !values.empty())
     for (Ordered& key : *f.order_by)
-      if (const Expression* value = value_at_place(key.this_, values, features_.boolean_literals_are_numbers))
+      if (const Expression* value = parser::value_at_place(key.this_, values, features_.boolean_literals_are_numbers))
         key.this_ = value->clone();
   if (group_concat && match(TokenType::Separator)) QL_TRY_ASSIGN(f.separator, parse_expression());
   if (match(TokenType::Limit)) QL_TRY_ASSIGN(f.limit, parse_expression());

@@ -74,11 +74,11 @@ Result<Expression> Parser::parse_grouping_element(bool in_group_by) {
   } else if (check(TokenType::Cube) || check(TokenType::Rollup)) {
     const bool cube = advance().token_type == TokenType::Cube;
     QL_TRY_VOID(expect(TokenType::LParen));
-    QL_TRY(items, parse_expression_list());
+    QL_TRY(items, parse_key_list());
     QL_TRY_VOID(expect(TokenType::RParen));
     element = function_expr(cube ? "CUBE" : "ROLLUP", std::move(items));
   } else {
-    QL_TRY_ASSIGN(element, in_group_by ? parse_key_expression() : parse_expression());
+    QL_TRY_ASSIGN(element, parse_key_expression());
   }
   if (in_group_by && features_.group_by_aliases && check(TokenType::As) && !check_next(TokenType::LParen)) {
     skip();
@@ -86,6 +86,17 @@ Result<Expression> Parser::parse_grouping_element(bool in_group_by) {
     return alias_expr(std::move(element), std::move(name));
   }
   return element;
+}
+
+// The keys of ROLLUP, CUBE or a grouping set: each a group key as GROUP BY reads one, so that a
+// signed number that is a constant there (+2) stays one inside them too.
+Result<std::vector<Expression>> Parser::parse_key_list() {
+  std::vector<Expression> out;
+  do {
+    QL_TRY(e, parse_key_expression());
+    out.push_back(std::move(e));
+  } while (match(TokenType::Comma));
+  return out;
 }
 
 // The items of GROUPING SETS ( ... ): tuples, the empty set, nested grouping forms, expressions.
@@ -96,7 +107,7 @@ Result<std::vector<Expression>> Parser::parse_grouping_set_list() {
       skip();
       Tuple t;
       if (!match(TokenType::RParen)) {
-        QL_TRY_ASSIGN(t.expressions, parse_expression_list());
+        QL_TRY_ASSIGN(t.expressions, parse_key_list());
         QL_TRY_VOID(expect(TokenType::RParen));
       }
       items.push_back(Expression::make<Kind::Tuple>(std::move(t)));

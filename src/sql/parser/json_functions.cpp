@@ -293,6 +293,14 @@ Result<Expression> Parser::parse_json_arrayagg_function() {
       ob.expressions.push_back(std::move(*term));
       if (!match(TokenType::Comma)) break;
     }
+    // Where the call's ORDER BY reads places, its one value is the place 1.
+    if (features_.aggregate_sort_places) {
+      std::vector<Expression> values;
+      values.push_back(a.this_.clone());
+      for (Ordered& key : ob.expressions)
+        if (const Expression* value = parser::value_at_place(key.this_, values, features_.boolean_literals_are_numbers))
+          key.this_ = value->clone();
+    }
     if (!ob.expressions.empty()) a.order = Expression::make<Kind::OrderBy>(std::move(ob));
   }
   a.null_handling = parse_json_null_phrase(true);

@@ -832,6 +832,7 @@ class Parser {
   bool check_grouping_sets() const;
   Result<Expression> parse_grouping_element(bool in_group_by);
   Result<std::vector<Expression>> parse_grouping_set_list();
+  Result<std::vector<Expression>> parse_key_list();
 
   // ---------------------------------------------------------------- ordering.cpp
   Result<std::optional<std::vector<NamedWindow>>> parse_window_clause();
@@ -1780,6 +1781,11 @@ void clear_rightmost_column_comments(Expression& e);
 
 // Balanced tree of And (is_and) or Or nodes over at least three operands, left to right.
 Expression combine_logical_operands(std::vector<Expression> operands, bool is_and);
+
+// The value a key of an aggregate's own ORDER BY names where a whole number (under brackets, or the
+// one number a bracketed query selects; TRUE and FALSE where `booleans`) is a place among the call's
+// values, or null.
+const Expression* value_at_place(const Expression& key, const std::vector<Expression>& values, bool booleans);
 
 // ---------------------------------------------------------------- statements kept as text
 // The pieces' texts spaced as tokens_to_sql spaces them, except that a blank the source had

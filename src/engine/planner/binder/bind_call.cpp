@@ -1,5 +1,7 @@
 // Calls: which function a name means, its arguments converted as its signature asks, and the
 // special forms that are calls of built-in functions.
+#include <algorithm>
+
 #include "base/ascii.hpp"
 #include "engine/common/word_lists.hpp"
 #include "engine/planner/binder/binder_impl.hpp"
@@ -628,6 +630,12 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
                                      bool count_star, const ExprEnv& env) {
   // COUNT(*) counts the literal 1 and keeps its written name.
   if (count_star) args.push_back(Bound{lit_int64(1), DataType::int64()});
+  // The values a place in the call's own ORDER BY names, where the dialect reads places there.
+  const std::vector<Bound> places = in_word_list(options_.aggregate_sort_places, fn->name()) ? args : std::vector<Bound>{};
+  // What a DISTINCT call's sort keys must each be, where the dialect sorts only by its arguments.
+  std::vector<std::string> sortable;
+  if (options_.distinct_aggregate_order_in_arguments && f.args.list.duplicate == gsp::DuplicateTreatment::Distinct)
+    for (const Bound& a : args) sortable.push_back(sql_display(*a.expr));
   // Where the separator is only a clause, the values of a row are joined into one.
   if (options_.separator_clause_only && fn->name() == "group_concat" && args.size() > 1) {
     QL_BIND_TRY(joined, scalar_call("concat", std::move(args)));
@@ -662,7 +670,10 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
       case gsp::ArgClause::Kind::OrderBy:
         within_group = c.within_group;
         for (const gsp::OrderByItem& o : c.order_by) {
-          QL_BIND_TRY(b, expr(o.expr, env));
+          QL_BIND_TRY(b, aggregate_sort_key(o.expr, places, env));
+          if (options_.distinct_aggregate_order_in_arguments && f.args.list.duplicate == gsp::DuplicateTreatment::Distinct &&
+              std::find(sortable.begin(), sortable.end(), sql_display(*b.expr)) == sortable.end())
+            return fail(PlanError::make(Msg::distinct_aggregate_order, fn->name()));
           const bool asc = o.asc.value_or(true);
           order.push_back(SortExpr{std::move(b.expr), asc, o.nulls_first.value_or(options_.default_nulls_first(asc)),
                                    o.nulls_first.has_value()});
@@ -689,6 +700,20 @@ Result<Bound> Binder::aggregate_call(const gsp::FunctionCall& f, const Aggregate
   }
   if (moment) return scalar_call("to_timestamp", {Bound{std::move(call), std::move(t)}});
   return result_family(name, families, Bound{std::move(call), std::move(t)});
+}
+
+// A key of an aggregate's own ORDER BY: the value a place names where the call reads places among
+// its values (`places`), else the key's own value, which is no literal where the dialect refuses one.
+Result<Bound> Binder::aggregate_sort_key(const gsp::Expr& key, const std::vector<Bound>& places, const ExprEnv& env) {
+  const KeyReading r = read_key(key, options_);
+  if (!places.empty() && r.kind == KeyReading::Kind::Place) {
+    if (!position_in_range(r.place, places.size()))
+      return fail(PlanError::make(Msg::aggregate_position_out_of_range, "ORDER BY", r.place, places.size()));
+    return places[static_cast<std::size_t>(r.place - 1)];
+  }
+  if (options_.literal_aggregate_keys_refused && r.kind == KeyReading::Kind::Literal)
+    return fail(PlanError::make(Msg::literal_key, "ORDER BY"));
+  return expr(key, env);
 }
 
 Result<Bound> Binder::special_form(const gsp::Expr& e, const ExprEnv& env) {

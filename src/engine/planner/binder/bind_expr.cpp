@@ -880,6 +880,9 @@ Bound Binder::as_arithmetic_number(Bound b) {
 
 Result<Bound> Binder::unary(const gsp::UnaryOp& u, const ExprEnv& env) {
   switch (u.op) {
+    case gsp::UnaryOperator::BangNot:
+      if (!options_.bang_is_not) return unsupported("operator !");
+      [[fallthrough]];
     case gsp::UnaryOperator::Not: {
       QL_BIND_TRY(bound, expr(*u.expr, env));
       Bound b = condition(std::move(bound));

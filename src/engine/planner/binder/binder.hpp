@@ -407,6 +407,15 @@ struct BindOptions {
   bool between_symmetric = false;
   // Unary + takes any value and returns it; else only numbers.
   bool plus_on_any_type = false;
+  // ! is NOT, bound as tightly as the other prefix operators; else no operator of the dialect.
+  bool bang_is_not = false;
+  // The aggregates whose own ORDER BY reads a whole number (TRUE and FALSE where they are places) as
+  // the place of one of the call's values, refusing one outside them; comma-separated lower-case names.
+  std::string_view aggregate_sort_places;
+  // A literal that is no whole number as a key of an aggregate's own ORDER BY is refused.
+  bool literal_aggregate_keys_refused = false;
+  // A DISTINCT aggregate sorts only by its own arguments: another sort key is refused.
+  bool distinct_aggregate_order_in_arguments = false;
   // IS [NOT] DISTINCT FROM: a dialect without the predicate refuses it.
   bool distinct_from = true;
   // ARRAY[...] and [...]: a dialect without an array constructor refuses them.

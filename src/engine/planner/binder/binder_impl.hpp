@@ -378,6 +378,7 @@ class Binder {
   Result<Bound> scalar_call(const ScalarUdfPtr& fn, std::vector<Bound> args);
   // The boolean arguments of an aggregate as the dialect takes them (a sum of them as integers).
   Result<void> boolean_arguments(std::string_view name, std::vector<Bound>& args);
+  Result<Bound> aggregate_sort_key(const gsp::Expr& key, const std::vector<Bound>& places, const ExprEnv& env);
   Result<Bound> aggregate_call(const gsp::FunctionCall& f, const AggregateUdfPtr& fn, std::vector<Bound> args,
                                bool count_star, const ExprEnv& env);
   // The argument types `function` takes `args` as, trying the dialect's readings of texts and

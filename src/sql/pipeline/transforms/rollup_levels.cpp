@@ -140,6 +140,20 @@ struct Levels {
   std::vector<Expression> rolled;  // dropped from the end, one level at a time
 };
 
+// A number as written, or a whole number under brackets and minus signs: the engines fold the signs
+// into the number and read a place (- -2 is the second item), which no level's GROUP BY would.
+bool names_place(const Expression& key) {
+  if (xform::number_text(key)) return true;
+  const Expression* at = &key;
+  while (true) {
+    if (const Paren* p = at->get_if<Kind::Paren>()) at = &p->this_;
+    else if (const UnaryOp* n = at->get_if<Kind::Neg>()) at = &n->this_;
+    else break;
+  }
+  const CompactText* digits = xform::number_text(*at);
+  return digits && !digits->empty() && digits->find_first_not_of("0123456789") == std::string::npos;
+}
+
 Result<Levels> levels_of(const GroupBy& g, DialectType target) {
   Levels out;
   bool with_rollup = false;
@@ -168,10 +182,10 @@ Result<Levels> levels_of(const GroupBy& g, DialectType target) {
     out.plain.clear();
   }
   for (const Expression& k : out.rolled)
-    if (k.is(Kind::Tuple) || k.is(Kind::Paren) || xform::number_text(k))
+    if (k.is(Kind::Tuple) || k.is(Kind::Paren) || names_place(k))
       return unexpected(refused("ROLLUP of composite or positional keys", target));
   for (const Expression& k : out.plain)
-    if (xform::number_text(k)) return unexpected(refused("ROLLUP beside positional keys", target));
+    if (names_place(k)) return unexpected(refused("ROLLUP beside positional keys", target));
   return out;
 }
 
