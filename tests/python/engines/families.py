@@ -1433,11 +1433,6 @@ UNSIGNED_VALUE_SQL = "SELECT id, CAST(qty - 5 AS UNSIGNED) AS a, CAST(-qty AS UN
 UNSIGNED_FRACTION_SQL = ("SELECT id, CAST(CAST(price AS DECIMAL(8, 2)) - 2 AS UNSIGNED) AS a, CAST(-2.5 AS UNSIGNED) AS b, "
                          "CAST(CAST(qty - 5 AS DECIMAL(6, 1)) AS UNSIGNED) AS c, CAST(-CAST(qty AS DOUBLE) AS UNSIGNED) AS d, "
                          "CAST(price + 1 AS UNSIGNED) AS e FROM items")
-# The same casts of columns whose type the text does not show: an exact number's or a double's below zero is 0
-# (-1.00 too), an integer's wraps.
-UNSIGNED_COLUMN_SQL = ("SELECT id, CAST(d AS UNSIGNED) AS a, CAST(e AS UNSIGNED) AS b, CAST(n AS UNSIGNED) AS c, "
-                       "CAST(-price AS UNSIGNED) AS d, CAST(price - 5 AS UNSIGNED) AS e "
-                       "FROM (SELECT id, price, price - 5 AS d, CAST(price AS DOUBLE) - 5 AS e, qty - 5 AS n FROM items) AS s")
 # A cast to DECIMAL(p, s) where the source applies no size (the decimal_size_ignored fact): SQLite runs.
 DECIMAL_SIZE_SQL = ("SELECT id, CAST(price AS DECIMAL(10,0)) AS a, CAST(price * 3 AS NUMERIC(6,1)) AS b, "
                     "CAST(price AS DECIMAL) AS c, CAST(qty AS DECIMAL(4,2)) + 0.5 AS d FROM items")
@@ -1495,13 +1490,12 @@ def unsigned_text_cases(facts):
     targets = [t for t in ENGINES if t not in UNSIGNED_TEXT_REFUSED]
     return [case("unsigned-text", "negative", "mysql", UNSIGNED_TEXT_SQL, targets=targets),
             case("unsigned-text", "values", "mysql", UNSIGNED_VALUE_SQL, targets=targets),
-            case("unsigned-text", "fractions", "mysql", UNSIGNED_FRACTION_SQL, targets=targets),
-            case("unsigned-text", "columns", "mysql", UNSIGNED_COLUMN_SQL, targets=targets)]
+            case("unsigned-text", "fractions", "mysql", UNSIGNED_FRACTION_SQL, targets=targets)]
 
 
 def unsigned_text_refusals(facts):
     return [("mysql", t, sql, "UNSIGNED") for t in UNSIGNED_TEXT_REFUSED
-            for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL, UNSIGNED_FRACTION_SQL, UNSIGNED_COLUMN_SQL)]
+            for sql in (UNSIGNED_TEXT_SQL, UNSIGNED_VALUE_SQL, UNSIGNED_FRACTION_SQL)]
 
 
 # A row limit of a percentage of the rows, from each dialect that has one (the percent_rows fact): DuckDB's

@@ -1,7 +1,6 @@
 #include "sql/pipeline/kit/shared_nodes.hpp"
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,32 +105,6 @@ std::optional<Expression> text_value_test(const Expression& x, DialectType targe
     case TextValueTest::TypeofVarchar: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("VARCHAR"));
     case TextValueTest::CollationNotBinary:
       return binary<Kind::Neq>(call("COLLATION", args_of(x.clone())), str_lit("binary"));
-    case TextValueTest::None: break;
-  }
-  return std::nullopt;
-}
-
-std::optional<Expression> fraction_value_test(const Expression& x, DialectType target) {
-  const auto any_of = [](Expression name, std::initializer_list<std::string_view> types) {
-    std::optional<Expression> test;
-    for (std::string_view t : types) {
-      Expression is = binary<Kind::Eq>(name.clone(), str_lit(t));
-      test = test ? binary<Kind::Or>(std::move(*test), std::move(is)) : std::move(is);
-    }
-    return paren(std::move(*test));
-  };
-  switch (dialect_semantics(target).text_value_test) {
-    case TextValueTest::TypeNameOfType:
-      return any_of(text_of(call("PG_TYPEOF", args_of(x.clone()))), {"numeric", "double precision", "real"});
-    case TextValueTest::TypeofText: return binary<Kind::Eq>(call("TYPEOF", args_of(x.clone())), str_lit("real"));
-    case TextValueTest::TypeofVarchar: {
-      // DuckDB names a decimal with its width and scale.
-      Expression name = call("TYPEOF", args_of(x.clone()));
-      Expression decimal = binary<Kind::Eq>(call("LEFT", args_of(name.clone(), int_lit(7))), str_lit("DECIMAL"));
-      Expression test = any_of(std::move(name), {"DOUBLE", "FLOAT"});
-      return paren(binary<Kind::Or>(std::move(test), std::move(decimal)));
-    }
-    case TextValueTest::CollationNotBinary:
     case TextValueTest::None: break;
   }
   return std::nullopt;

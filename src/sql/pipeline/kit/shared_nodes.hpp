@@ -44,10 +44,6 @@ std::optional<Expression> sqlite_time_text_value(const Expression& value);
 // `text_value_test` form; nothing where it has none. `x` is read, not taken.
 std::optional<Expression> text_value_test(const Expression& x, DialectType target);
 
-// A test, as the query runs, that `x` holds an exact number or a double, in the same form as the
-// target's `text_value_test` names a value's type; nothing where it has none. `x` is read.
-std::optional<Expression> fraction_value_test(const Expression& x, DialectType target);
-
 // Whether the text shows `e` to be text: a string, a cast to a text type, a concatenation, a
 // choice among strings (a column's type is not in the text).
 bool shows_text(const Expression& e);

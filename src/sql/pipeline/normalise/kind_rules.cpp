@@ -1761,18 +1761,7 @@ Outcome mysql_unsigned_of_value(Expression& node, const Pair& pair) {
   // The wider type is a whole number in every such target, so DIV, % and the bitwise operators
   // that read it stay integer ones.
   c.to = holds_unsigned_lift(c.this_) ? custom_type("INT128") : DataType(DT::BigInt{});
-  // An operand the text does not show whole (a column of no known type) may hold an exact number
-  // or a double, which is 0 below zero: told apart as the query runs where the target can. The
-  // operand is named thrice, so a long one keeps the whole numbers' reading alone.
-  constexpr std::size_t kTestedNodes = 32;
-  std::optional<Expression> fraction;
-  if (!shows_whole_operand(c.this_) && node_count_up_to(c.this_, kTestedNodes) < kTestedNodes)
-    fraction = fraction_value_test(c.this_, pair.target);
-  if (!fraction) return Outcome::done(as_unsigned(std::move(node)));
-  // Read through its text, so the comparison stands whatever the operand's type.
-  Expression below = binary<Kind::Lt>(cast_node(text_of(c.this_.clone()), DataType(DT::Double{})), int_lit(0));
-  Expression negative = case_node(std::nullopt, when_of(std::move(*fraction), std::move(below)), std::nullopt);
-  return Outcome::done(case_node(std::nullopt, when_of(std::move(negative), int_lit(0)), as_unsigned(std::move(node))));
+  return Outcome::done(as_unsigned(std::move(node)));
 }
 
 
