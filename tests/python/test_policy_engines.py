@@ -3438,7 +3438,10 @@ MADE_BEFORE_OPERATORS = [
     ("CREATE FUNCTION opf(text[], int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = text[], rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (text[], int); DROP FUNCTION IF EXISTS opf(text[], int)",
-     ["SELECT ARRAY['a'] || 2", "SELECT string_to_array('a', ',') || 2", 'SELECT array_agg(email) || 2 FROM users', "SELECT regexp_split_to_array('a', ',') || 2", "SELECT (ARRAY['a', 'b'])[1:1] || 2"]),
+     ["SELECT ARRAY['a'] || 2", "SELECT string_to_array('a', ',') || 2", 'SELECT array_agg(email) || 2 FROM users', "SELECT regexp_split_to_array('a', ',') || 2", "SELECT (ARRAY['a', 'b'])[1:1] || 2",
+      # Arrays a builtin makes: of a subquery's column, of a value repeated, with an element put first.
+      "SELECT ARRAY(SELECT email::text FROM users) || 2", "SELECT array_fill('a'::text, ARRAY[1]) || 2",
+      "SELECT array_prepend('a'::text, ARRAY['b']) || 2"]),
     ("CREATE FUNCTION opf(int, interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR + (leftarg = int, rightarg = interval, function = opf)",
      "DROP OPERATOR IF EXISTS + (int, interval); DROP FUNCTION IF EXISTS opf(int, interval)",
@@ -3597,7 +3600,17 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT ARRAY[1] || ARRAY[2]", "SELECT array_append(ARRAY[1], 2) @> ARRAY[1]",
                     "SELECT array_remove(ARRAY[1, 2], 2) && ARRAY[1]", "SELECT current_date + 1",
                     "SELECT 1 + current_date", "SELECT 2 * interval '1 day'", "SELECT interval '1 day' + current_date",
-                    "SELECT current_date - interval '1 day'", "SELECT interval '1 day' / 2"]
+                    "SELECT current_date - interval '1 day'", "SELECT interval '1 day' / 2",
+                    # Arrays a builtin makes, beside arrays and elements of their kind.
+                    "SELECT ARRAY(SELECT id FROM users) && ARRAY[1]", "SELECT ARRAY[1] <@ ARRAY(SELECT id FROM users)",
+                    "SELECT ARRAY(SELECT email FROM users) && ARRAY['a@x']::varchar[]",
+                    "SELECT ARRAY(SELECT unnest(ARRAY['a', 'b'])) @> ARRAY['a']",
+                    "SELECT ARRAY(SELECT now() - interval '1 day') && ARRAY[now()]",
+                    "SELECT id FROM users WHERE id = ANY(ARRAY(SELECT customer_id FROM orders))",
+                    "SELECT ARRAY(SELECT id FROM users) || 4", "SELECT array(SELECT 1) && array[1]",
+                    "SELECT array_positions(ARRAY[1, 2], 1) && ARRAY[1]", "SELECT array_fill(1, ARRAY[2]) && ARRAY[1]",
+                    "SELECT array_prepend(0, ARRAY[1]) && ARRAY[0]", "SELECT array_prepend(0, ARRAY[1]) || 2",
+                    "SELECT regexp_matches('ab', 'a') && ARRAY['a']", "SELECT parse_ident('a.b') @> ARRAY['a']"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)
