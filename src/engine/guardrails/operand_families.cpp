@@ -39,7 +39,10 @@ constexpr Family Array = 32;
 constexpr Family Date = 64, Timestamp = 128, Interval = 256, Json = 512, Jsonb = 1024, Other = 2048;
 // What the typer cannot tell: judged as every family a typed operand may be.
 constexpr Family Unknown = 4096;
-constexpr Family kTyped = Integer | Numeric | Text | Boolean | Date | Timestamp | Interval | Json | Jsonb | Other;
+// Uuids and times of day: past Unknown, so that the result tables (which name none) skip them.
+constexpr Family Uuid = 8192, TimeOfDay = 16384;
+constexpr Family kTyped =
+    Integer | Numeric | Text | Boolean | Date | Timestamp | Interval | Json | Jsonb | Other | Uuid | TimeOfDay;
 constexpr Family Any = kTyped | Quoted;
 // The families an operand may be: Unknown is each typed one.
 constexpr Family may_be(Family f) {
