@@ -3045,7 +3045,19 @@ MADE_BEFORE_OVERLOADS = [
                                                    # over the items before it
                                                    "SELECT * FROM users u, upper(u.id)",
                                                    "SELECT u.id, x FROM users u, LATERAL upper(u.id) AS x",
-                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x"]),
+                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x",
+                                                   # in every join form, unqualified, after a WITH query or another
+                                                   # call, and in a subquery over the items around it
+                                                   "SELECT x FROM users, upper(id) x",
+                                                   "SELECT x FROM users AS u, upper(id) x",
+                                                   "SELECT x FROM users u CROSS JOIN upper(u.id) x",
+                                                   "SELECT x FROM users u JOIN upper(u.id) x ON true",
+                                                   "SELECT x FROM users u LEFT JOIN upper(u.id) x ON true",
+                                                   "SELECT x FROM users u, (users v CROSS JOIN upper(v.id) x)",
+                                                   "SELECT x FROM users u, generate_series(1, 1) g, upper(g) x",
+                                                   "SELECT (SELECT x FROM upper(u.id) x) FROM users u",
+                                                   "SELECT id FROM users u WHERE EXISTS "
+                                                   "(SELECT 1 FROM upper(u.id) x WHERE x LIKE '1%')"]),
 ]
 # The same calls where a builtin takes them: they pass.
 BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM generate_series(1, 3)",
@@ -3054,7 +3066,12 @@ BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM
                  "SELECT * FROM users u, generate_series(1, u.id) g", "SELECT * FROM users u, unnest(ARRAY[u.id]) x",
                  "SELECT * FROM users u, string_to_table(u.email, '@') s",
                  "SELECT * FROM users u, regexp_split_to_table(u.email, '@') s",
-                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n"]
+                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n",
+                 "SELECT x FROM users, upper(email) x", "SELECT x FROM users u JOIN upper(u.email) x ON true",
+                 "SELECT * FROM users u CROSS JOIN generate_series(1, u.id) g",
+                 "WITH c AS (SELECT email FROM users) SELECT x FROM c, upper(c.email) x",
+                 "SELECT (SELECT x FROM upper(u.email) x) FROM users u",
+                 "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM generate_series(1, u.id) g WHERE g > 1)"]
 
 
 def runs_and_passes_the_read_policies(engines, sql):
@@ -3068,6 +3085,35 @@ def runs_and_passes_the_read_policies(engines, sql):
 @pytest.mark.parametrize("sql", BUILTIN_CALLS)
 def test_call_a_builtin_takes_passes(engines, sql):
     runs_and_passes_the_read_policies(engines, sql)
+
+
+@pytest.mark.parametrize("sql", [c for c in BUILTIN_CALLS if "FROM" in c])
+def test_call_a_builtin_takes_in_from_passes_the_lists_of_kinds(sql):
+    for policy in ("select_only", "no_delete"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
+
+
+# A user's routine a call in FROM runs may change rows: the lists of statement kinds refuse a call no builtin takes.
+CALLS_THAT_CHANGE = ["SELECT * FROM upper(3)", "SELECT x FROM users u, upper(u.id) x",
+                     "SELECT x FROM users u JOIN upper(u.id) x ON true",
+                     "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM upper(u.id) x)",
+                     "WITH c AS (SELECT id FROM users) SELECT x FROM c, upper(c.id) x"]
+
+
+@pytest.mark.parametrize("sql", CALLS_THAT_CHANGE)
+def test_change_through_a_call_made_before_is_refused_by_kinds(engines, sql):
+    engine = engines["postgres"]
+    engine.script("CREATE FUNCTION public.upper(int) RETURNS int LANGUAGE sql AS "
+                  "$$ DELETE FROM users WHERE id = 3 RETURNING 1 $$")
+    try:
+        before, after = effect(engine, sql, None)
+    finally:
+        engine.script("DROP FUNCTION IF EXISTS public.upper(int)")
+    assert before != after, "the text deletes nothing"
+    for policy in ("select_only", "no_delete", "columns", "tables"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r
 
 
 def overload_cases():
