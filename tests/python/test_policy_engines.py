@@ -3452,6 +3452,15 @@ MADE_BEFORE_OPERATORS = [
      "CREATE OPERATOR -> (leftarg = uuid, rightarg = text, function = opf)",
      "DROP OPERATOR IF EXISTS -> (uuid, text); DROP FUNCTION IF EXISTS opf(uuid, text)",
      ["SELECT gen_random_uuid() -> 'a'", "SELECT x -> 'a' FROM (SELECT gen_random_uuid() AS x) s"]),
+    ("CREATE FUNCTION opf(int[], int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int[], rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int[], int); DROP FUNCTION IF EXISTS opf(int[], int)",
+     ["SELECT ARRAY[1] + 1", "SELECT ARRAY(SELECT id FROM users) + 1", "SELECT array_fill(1, ARRAY[2]) + 1",
+      "SELECT array_prepend(0, ARRAY[1]) + 1", "SELECT array_agg(id) + 1 FROM users"]),
+    ("CREATE FUNCTION opf(int[], int) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE '1%' FROM {t} $$;\n"
+     "CREATE OPERATOR = (leftarg = int[], rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS = (int[], int); DROP FUNCTION IF EXISTS opf(int[], int)",
+     ["SELECT array_positions(ARRAY[1], 1) = 1", "SELECT ARRAY(SELECT id FROM users) = 1"]),
     ("CREATE FUNCTION opf(time, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR + (leftarg = time, rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS + (time, int); DROP FUNCTION IF EXISTS opf(time, int)",
