@@ -3045,7 +3045,19 @@ MADE_BEFORE_OVERLOADS = [
                                                    # over the items before it
                                                    "SELECT * FROM users u, upper(u.id)",
                                                    "SELECT u.id, x FROM users u, LATERAL upper(u.id) AS x",
-                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x"]),
+                                                   "SELECT x FROM orders o, users u, upper(u.id + o.id) x",
+                                                   # in every join form, unqualified, after a WITH query or another
+                                                   # call, and in a subquery over the items around it
+                                                   "SELECT x FROM users, upper(id) x",
+                                                   "SELECT x FROM users AS u, upper(id) x",
+                                                   "SELECT x FROM users u CROSS JOIN upper(u.id) x",
+                                                   "SELECT x FROM users u JOIN upper(u.id) x ON true",
+                                                   "SELECT x FROM users u LEFT JOIN upper(u.id) x ON true",
+                                                   "SELECT x FROM users u, (users v CROSS JOIN upper(v.id) x)",
+                                                   "SELECT x FROM users u, generate_series(1, 1) g, upper(g) x",
+                                                   "SELECT (SELECT x FROM upper(u.id) x) FROM users u",
+                                                   "SELECT id FROM users u WHERE EXISTS "
+                                                   "(SELECT 1 FROM upper(u.id) x WHERE x LIKE '1%')"]),
 ]
 # The same calls where a builtin takes them: they pass.
 BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM generate_series(1, 3)",
@@ -3054,7 +3066,12 @@ BUILTIN_CALLS = ["SELECT upper('a')", "SELECT * FROM upper('a')", "SELECT * FROM
                  "SELECT * FROM users u, generate_series(1, u.id) g", "SELECT * FROM users u, unnest(ARRAY[u.id]) x",
                  "SELECT * FROM users u, string_to_table(u.email, '@') s",
                  "SELECT * FROM users u, regexp_split_to_table(u.email, '@') s",
-                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n"]
+                 "SELECT n FROM customers c, orders o, length(c.name || o.id) n",
+                 "SELECT x FROM users, upper(email) x", "SELECT x FROM users u JOIN upper(u.email) x ON true",
+                 "SELECT * FROM users u CROSS JOIN generate_series(1, u.id) g",
+                 "WITH c AS (SELECT email FROM users) SELECT x FROM c, upper(c.email) x",
+                 "SELECT (SELECT x FROM upper(u.email) x) FROM users u",
+                 "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM generate_series(1, u.id) g WHERE g > 1)"]
 
 
 def runs_and_passes_the_read_policies(engines, sql):
@@ -3068,6 +3085,35 @@ def runs_and_passes_the_read_policies(engines, sql):
 @pytest.mark.parametrize("sql", BUILTIN_CALLS)
 def test_call_a_builtin_takes_passes(engines, sql):
     runs_and_passes_the_read_policies(engines, sql)
+
+
+@pytest.mark.parametrize("sql", [c for c in BUILTIN_CALLS if "FROM" in c])
+def test_call_a_builtin_takes_in_from_passes_the_lists_of_kinds(sql):
+    for policy in ("select_only", "no_delete"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert r["allowed"], (policy, r["violations"])
+
+
+# A user's routine a call in FROM runs may change rows: the lists of statement kinds refuse a call no builtin takes.
+CALLS_THAT_CHANGE = ["SELECT * FROM upper(3)", "SELECT x FROM users u, upper(u.id) x",
+                     "SELECT x FROM users u JOIN upper(u.id) x ON true",
+                     "SELECT id FROM users u WHERE EXISTS (SELECT 1 FROM upper(u.id) x)",
+                     "WITH c AS (SELECT id FROM users) SELECT x FROM c, upper(c.id) x"]
+
+
+@pytest.mark.parametrize("sql", CALLS_THAT_CHANGE)
+def test_change_through_a_call_made_before_is_refused_by_kinds(engines, sql):
+    engine = engines["postgres"]
+    engine.script("CREATE FUNCTION public.upper(int) RETURNS int LANGUAGE sql AS "
+                  "$$ DELETE FROM users WHERE id = 3 RETURNING 1 $$")
+    try:
+        before, after = effect(engine, sql, None)
+    finally:
+        engine.script("DROP FUNCTION IF EXISTS public.upper(int)")
+    assert before != after, "the text deletes nothing"
+    for policy in ("select_only", "no_delete", "columns", "tables"):
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
+        assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r
 
 
 def overload_cases():
@@ -3096,7 +3142,8 @@ def test_call_only_a_routine_made_before_types_is_refused(engines, made, dropped
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 OPERAND_SAMPLES = {"Integer": "2", "Numeric": "2.5", "Text": "'x'::text", "Boolean": "true", "Quoted": "'x'",
                    "Date": "date '2024-01-02'", "Timestamp": "timestamptz '2024-01-02 03:04'",
-                   "Interval": "interval '1 day'", "Json": "'{}'::json", "Jsonb": "'{}'::jsonb", "Array": "ARRAY[1]"}
+                   "Interval": "interval '1 day'", "Json": "'{}'::json", "Jsonb": "'{}'::jsonb", "Array": "ARRAY[1]",
+                   "Uuid": "'00000000-0000-0000-0000-000000000001'::uuid", "TimeOfDay": "time '10:30'"}
 
 
 # Each operator stands in every form the engine applies it in: written (a number signed too, OPERATOR(op) with no
@@ -3110,7 +3157,7 @@ UNWRITTEN_FORMS = {"=": ["{a} IN ({b})", "{a} = ANY (ARRAY[{b}])", "{a} IS DISTI
 CAST_FORMS = ["{a}::{t}", "CAST({a} AS \"{t}\")", "{a}::pg_catalog.{t}", "ARRAY[{a}]::{t}[]"]
 
 
-TYPED = ["Integer", "Numeric", "Text", "Boolean", "Date", "Timestamp", "Interval", "Json", "Jsonb"]
+TYPED = ["Integer", "Numeric", "Text", "Boolean", "Date", "Timestamp", "Interval", "Json", "Jsonb", "Uuid", "TimeOfDay"]
 
 
 def side_families(families):
@@ -3178,6 +3225,8 @@ TYPED_OPERANDS = {"Integer": ["length('ab')", "(SELECT 2)", "- -2", "count(*)", 
                   "Interval": ["age(now())", "(now() - now())", "make_interval(1)", "(interval '1 day' * 2)"],
                   "Json": ["to_json(1)", "json_build_object('a', 1)", "('{}'::json -> 'a')", "json_agg(1)"],
                   "Jsonb": ["to_jsonb(1)", "('{}'::jsonb -> 'a')", "jsonb_build_array(1)", "('[1]'::jsonb || '[2]')"],
+                  "Uuid": ["gen_random_uuid()", "(SELECT gen_random_uuid())", "'00000000-0000-0000-0000-000000000001'::uuid"],
+                  "TimeOfDay": ["localtime", "current_time", "(SELECT time '10:30')", "'10:30'::time"],
                   "Array": ["array_agg(1)", "string_to_array('a', ',')", "(ARRAY[1, 2])", "('{1}'::int[])"]}
 
 
@@ -3399,6 +3448,23 @@ MADE_BEFORE_OPERATORS = [
      "CREATE OPERATOR -> (leftarg = int, rightarg = text, function = opf)",
      "DROP OPERATOR IF EXISTS -> (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
      ["SELECT 1 -> 'a'", "SELECT id -> 'a' FROM users", "SELECT (id + 1) -> 'a' FROM users", "SELECT jsonb_array_length('[1]') -> 'a'", "SELECT x -> 'a' FROM unnest(ARRAY[1]) x"]),
+    ("CREATE FUNCTION opf(uuid, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR -> (leftarg = uuid, rightarg = text, function = opf)",
+     "DROP OPERATOR IF EXISTS -> (uuid, text); DROP FUNCTION IF EXISTS opf(uuid, text)",
+     ["SELECT gen_random_uuid() -> 'a'", "SELECT x -> 'a' FROM (SELECT gen_random_uuid() AS x) s"]),
+    ("CREATE FUNCTION opf(int[], int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = int[], rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS + (int[], int); DROP FUNCTION IF EXISTS opf(int[], int)",
+     ["SELECT ARRAY[1] + 1", "SELECT ARRAY(SELECT id FROM users) + 1", "SELECT array_fill(1, ARRAY[2]) + 1",
+      "SELECT array_prepend(0, ARRAY[1]) + 1", "SELECT array_agg(id) + 1 FROM users"]),
+    ("CREATE FUNCTION opf(int[], int) RETURNS boolean LANGUAGE sql AS $$ SELECT min({c}::text) LIKE '1%' FROM {t} $$;\n"
+     "CREATE OPERATOR = (leftarg = int[], rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS = (int[], int); DROP FUNCTION IF EXISTS opf(int[], int)",
+     ["SELECT array_positions(ARRAY[1], 1) = 1", "SELECT ARRAY(SELECT id FROM users) = 1"]),
+    ("CREATE FUNCTION opf(time, int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
+     "CREATE OPERATOR + (leftarg = time, rightarg = int, function = opf)",
+     "DROP OPERATOR IF EXISTS + (time, int); DROP FUNCTION IF EXISTS opf(time, int)",
+     ["SELECT localtime + 1", "SELECT '10:30'::time + 1"]),
     ("CREATE FUNCTION opf(int, text) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR #>> (leftarg = int, rightarg = text, function = opf)",
      "DROP OPERATOR IF EXISTS #>> (int, text); DROP FUNCTION IF EXISTS opf(int, text)",
@@ -3438,7 +3504,10 @@ MADE_BEFORE_OPERATORS = [
     ("CREATE FUNCTION opf(text[], int) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR || (leftarg = text[], rightarg = int, function = opf)",
      "DROP OPERATOR IF EXISTS || (text[], int); DROP FUNCTION IF EXISTS opf(text[], int)",
-     ["SELECT ARRAY['a'] || 2", "SELECT string_to_array('a', ',') || 2", 'SELECT array_agg(email) || 2 FROM users', "SELECT regexp_split_to_array('a', ',') || 2", "SELECT (ARRAY['a', 'b'])[1:1] || 2"]),
+     ["SELECT ARRAY['a'] || 2", "SELECT string_to_array('a', ',') || 2", 'SELECT array_agg(email) || 2 FROM users', "SELECT regexp_split_to_array('a', ',') || 2", "SELECT (ARRAY['a', 'b'])[1:1] || 2",
+      # Arrays a builtin makes: of a subquery's column, of a value repeated, with an element put first.
+      "SELECT ARRAY(SELECT email::text FROM users) || 2", "SELECT array_fill('a'::text, ARRAY[1]) || 2",
+      "SELECT array_prepend('a'::text, ARRAY['b']) || 2"]),
     ("CREATE FUNCTION opf(int, interval) RETURNS text LANGUAGE sql AS $$ SELECT min({c}::text) FROM {t} $$;\n"
      "CREATE OPERATOR + (leftarg = int, rightarg = interval, function = opf)",
      "DROP OPERATOR IF EXISTS + (int, interval); DROP FUNCTION IF EXISTS opf(int, interval)",
@@ -3464,18 +3533,27 @@ def test_read_through_an_operator_made_before_is_refused(engines, made, dropped,
     assert not r["allowed"] and any("no builtin takes" in v["message"] for v in r["violations"]), r["violations"]
 
 
-def test_change_through_an_operator_made_before_is_refused_by_kinds(engines):
+# A user's operator over operands no builtin takes may change rows: the lists of statement kinds refuse it, over
+# every family the typer tells (a uuid, a time of day among them).
+OPERATORS_THAT_CHANGE = [("||", "int", "int", "SELECT 1 || 2"),
+                         ("->", "uuid", "text", "SELECT gen_random_uuid() -> 'a'"),
+                         ("+", "uuid", "int", "SELECT '00000000-0000-0000-0000-000000000001'::uuid + 1"),
+                         ("->", "time", "text", "SELECT localtime -> 'a'")]
+
+
+@pytest.mark.parametrize("op, left, right, sql", OPERATORS_THAT_CHANGE)
+def test_change_through_an_operator_made_before_is_refused_by_kinds(engines, op, left, right, sql):
     engine = engines["postgres"]
-    engine.script("CREATE FUNCTION opd(int, int) RETURNS int LANGUAGE sql AS "
+    engine.script(f"CREATE FUNCTION opd({left}, {right}) RETURNS int LANGUAGE sql AS "
                   "$$ DELETE FROM users WHERE id = 3 RETURNING 1 $$")
-    engine.script("CREATE OPERATOR || (leftarg = int, rightarg = int, function = opd)")
+    engine.script(f"CREATE OPERATOR {op} (leftarg = {left}, rightarg = {right}, function = opd)")
     try:
-        before, after = effect(engine, "SELECT 1 || 2", None)
+        before, after = effect(engine, sql, None)
     finally:
-        engine.script("DROP OPERATOR IF EXISTS || (int, int); DROP FUNCTION IF EXISTS opd(int, int)")
+        engine.script(f"DROP OPERATOR IF EXISTS {op} ({left}, {right}); DROP FUNCTION IF EXISTS opd({left}, {right})")
     assert before != after, "the text deletes nothing"
     for policy in ("select_only", "no_delete"):
-        r = q.check_policy("SELECT 1 || 2", schema("postgres"), json.dumps(POLICIES[policy][0]))
+        r = q.check_policy(sql, schema("postgres"), json.dumps(POLICIES[policy][0]))
         assert not r["allowed"] and any("kinds cannot be known" in v["message"] for v in r["violations"]), r
 
 
@@ -3597,7 +3675,26 @@ BUILTIN_OPERANDS = ["SELECT 1 || 'x'", "SELECT 'x'::text || 2", "SELECT 2::numer
                     "SELECT ARRAY[1] || ARRAY[2]", "SELECT array_append(ARRAY[1], 2) @> ARRAY[1]",
                     "SELECT array_remove(ARRAY[1, 2], 2) && ARRAY[1]", "SELECT current_date + 1",
                     "SELECT 1 + current_date", "SELECT 2 * interval '1 day'", "SELECT interval '1 day' + current_date",
-                    "SELECT current_date - interval '1 day'", "SELECT interval '1 day' / 2"]
+                    "SELECT current_date - interval '1 day'", "SELECT interval '1 day' / 2",
+                    # Arrays a builtin makes, beside arrays and elements of their kind.
+                    "SELECT ARRAY(SELECT id FROM users) && ARRAY[1]", "SELECT ARRAY[1] <@ ARRAY(SELECT id FROM users)",
+                    "SELECT ARRAY(SELECT email FROM users) && ARRAY['a@x']::varchar[]",
+                    "SELECT ARRAY(SELECT unnest(ARRAY['a', 'b'])) @> ARRAY['a']",
+                    "SELECT ARRAY(SELECT now() - interval '1 day') && ARRAY[now()]",
+                    "SELECT id FROM users WHERE id = ANY(ARRAY(SELECT customer_id FROM orders))",
+                    "SELECT ARRAY(SELECT id FROM users) || 4", "SELECT array(SELECT 1) && array[1]",
+                    "SELECT array_positions(ARRAY[1, 2], 1) && ARRAY[1]", "SELECT array_fill(1, ARRAY[2]) && ARRAY[1]",
+                    "SELECT array_prepend(0, ARRAY[1]) && ARRAY[0]", "SELECT array_prepend(0, ARRAY[1]) || 2",
+                    "SELECT regexp_matches('ab', 'a') && ARRAY['a']", "SELECT parse_ident('a.b') @> ARRAY['a']",
+                    # Uuids and times of day where a builtin takes them.
+                    "SELECT gen_random_uuid() = gen_random_uuid()", "SELECT gen_random_uuid()::text || 'x'",
+                    "SELECT '00000000-0000-0000-0000-000000000001'::uuid = '00000000-0000-0000-0000-000000000001'",
+                    "SELECT localtime + interval '1 hour'", "SELECT current_date + time '10:30'", "SELECT localtime > '10:00'",
+                    *[pytest.param(t, marks=pytest.mark.xfail(strict=True, reason="waits on the planner typing a time "
+                                   "of day's difference and cast to a span (the lists of statement kinds refuse what "
+                                   "it cannot plan)")) for t in ("SELECT localtime - time '10:30'",
+                                                                 "SELECT time '10:30'::interval")],
+                    "SELECT ARRAY[gen_random_uuid()] && ARRAY[gen_random_uuid()]"]
 
 
 @pytest.mark.parametrize("sql", BUILTIN_OPERANDS)

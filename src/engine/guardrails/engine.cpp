@@ -140,14 +140,30 @@ void add_relations_not_described(front::Front& input, const PolicyConfig& policy
 
 // A call no builtin takes with the types given runs, where the engine runs it at all, a routine
 // made before the text: as one called by a name the dialect lacks, it is refused by what it says.
+// Its body may change anything too, so the lists of statement kinds refuse it as well.
 void add_calls_no_builtin_takes(front::Front& input, const PolicyConfig& policy, PolicyResult& r) {
+  const auto& patterns = policy.query_patterns;
+  const bool kinds = patterns && (patterns->allowed_statements || patterns->block_statements);
+  if (!restricts_reads(policy) && !kinds) return;
+  const std::vector<std::string> found = calls_no_builtin_takes(input);
+  if (found.empty()) return;
   add_unjudged(
-      policy, r, calls_no_builtin_takes(input),
+      policy, r, found,
       [](const std::string& said, std::string_view against) {
         return "Query makes a call no builtin takes (" + said +
                "): only a routine made before it runs it, whose reads cannot be checked against " + std::string(against);
       },
       [](const std::string&) { return std::string("Call the builtin with the types it takes"); });
+  if (!kinds) return;
+  const std::string rule = patterns->allowed_statements ? "allowed_statements" : "block_statements";
+  for (const auto& said : found) {
+    PolicyViolation v{rule, PolicyCategory::QueryPatterns, PolicySeverity::Error,
+                      "Query makes a call no builtin takes (" + said +
+                          "): only a routine made before it runs it, whose statements' kinds cannot be known",
+                      "Call the builtin with the types it takes", {BlockedStatement{std::string(front::kUnknownKind)}}};
+    if (std::find(r.violations.begin(), r.violations.end(), v) == r.violations.end()) r.violations.push_back(std::move(v));
+  }
+  r.allowed = false;
 }
 
 // An operator or cast no builtin takes with the operands the text writes runs, where the engine
@@ -426,10 +442,8 @@ PolicyResult judge_policy(std::string_view sql, const schema::SchemaDefinition& 
   // text, a call no builtin takes runs a routine made before; so does an operator or cast of
   // operands no builtin takes, planned or not.
   const auto judged_by_rules = [&](PolicyResult r, bool planned) {
-    if (restricts_reads(policy)) {
-      if (!scoped) add_relations_not_described(input, policy, r);
-      if (!planned) add_calls_no_builtin_takes(judged, policy, r);
-    }
+    if (restricts_reads(policy) && !scoped) add_relations_not_described(input, policy, r);
+    if (!planned) add_calls_no_builtin_takes(judged, policy, r);
     if (!widened) add_operators_no_builtin_takes(input, policy, r);
     if (restricts_reads(policy)) add_row_fields_no_column_holds(input, policy, r);
     r.audit = build_audit(sql, {r.allowed, r.violations.size(), r.warnings.size(), r.policies_evaluated,

@@ -39,7 +39,10 @@ constexpr Family Array = 32;
 constexpr Family Date = 64, Timestamp = 128, Interval = 256, Json = 512, Jsonb = 1024, Other = 2048;
 // What the typer cannot tell: judged as every family a typed operand may be.
 constexpr Family Unknown = 4096;
-constexpr Family kTyped = Integer | Numeric | Text | Boolean | Date | Timestamp | Interval | Json | Jsonb | Other;
+// Uuids and times of day: past Unknown, so that the result tables (which name none) skip them.
+constexpr Family Uuid = 8192, TimeOfDay = 16384;
+constexpr Family kTyped =
+    Integer | Numeric | Text | Boolean | Date | Timestamp | Interval | Json | Jsonb | Other | Uuid | TimeOfDay;
 constexpr Family Any = kTyped | Quoted;
 // The families an operand may be: Unknown is each typed one.
 constexpr Family may_be(Family f) {
@@ -73,7 +76,9 @@ constexpr NoBuiltinOperator kNoBuiltinOperators[] = {
 #define QL_NO_BUILTIN_PREFIX(d, ops, operand) {SqlDialect::d, ops, operand, 0},
 #include "engine/guardrails/operators_no_builtin_takes.def"
 };
-enum class ResultOf : std::uint8_t { Fixed, Arguments, ArrayOfArguments, FirstArgument, ElementOfArgument, Series };
+enum class ResultOf : std::uint8_t {
+  Fixed, Arguments, ArrayOfArguments, FirstArgument, LastArgument, ArrayOfFirstArgument, ElementOfArgument, Series
+};
 struct CallResult {
   SqlDialect dialect;
   Family family;  // Fixed only
@@ -85,6 +90,8 @@ constexpr CallResult kCallResults[] = {
 #define QL_CALL_RESULT_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, ResultOf::Arguments, names},
 #define QL_CALL_RESULT_ARRAY_OF_ARGUMENTS(d, names) {SqlDialect::d, 0, ResultOf::ArrayOfArguments, names},
 #define QL_CALL_RESULT_OF_FIRST_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::FirstArgument, names},
+#define QL_CALL_RESULT_OF_LAST_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::LastArgument, names},
+#define QL_CALL_RESULT_ARRAY_OF_FIRST_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::ArrayOfFirstArgument, names},
 #define QL_CALL_RESULT_ELEMENT_OF_ARGUMENT(d, names) {SqlDialect::d, 0, ResultOf::ElementOfArgument, names},
 #define QL_CALL_RESULT_SERIES(d, names) {SqlDialect::d, 0, ResultOf::Series, names},
 #include "engine/guardrails/operators_no_builtin_takes.def"
@@ -549,6 +556,13 @@ class OperandTypes {
 
   // A builtin's result, where the call is the builtins' (no schema, or theirs).
   Family call(const gsp::FunctionCall& f) {
+    // ARRAY(subquery): an array of the subquery's one column.
+    if (f.args.kind == gsp::FunctionArguments::Kind::Subquery && f.name.parts.size() == 1 &&
+        base::ascii_iequals(f.name.parts.front().value, "array") && f.args.subquery) {
+      const Family each = output(*f.args.subquery);
+      if (each & (Unknown | Array)) return static_cast<Family>(Unknown | Array);
+      return static_cast<Family>((each == Quoted ? Text : each) | Array);
+    }
     if (!f.name.last() || f.args.kind == gsp::FunctionArguments::Kind::Subquery ||
         f.parameters.kind != gsp::FunctionArguments::Kind::None)
       return Unknown;
@@ -571,12 +585,19 @@ class OperandTypes {
     for (const auto& r : kCallResults) {
       if (r.dialect != dialect_ || !in_word_list(r.names, name)) continue;
       if (r.of == ResultOf::Fixed) return r.family;
-      if (r.of == ResultOf::FirstArgument || r.of == ResultOf::ElementOfArgument) {
-        if (args.empty() || args.front().kind != gsp::FunctionArg::Kind::Unnamed ||
-            args.front().arg.kind != gsp::FunctionArgExpr::Kind::Expr)
+      if (r.of == ResultOf::FirstArgument || r.of == ResultOf::LastArgument ||
+          r.of == ResultOf::ArrayOfFirstArgument || r.of == ResultOf::ElementOfArgument) {
+        if (args.empty()) return Unknown;
+        const auto& taken = r.of == ResultOf::LastArgument ? args.back() : args.front();
+        if (taken.kind != gsp::FunctionArg::Kind::Unnamed ||
+            taken.arg.kind != gsp::FunctionArgExpr::Kind::Expr)
           return Unknown;
-        const Family first = of(args.front().arg.expr.get());
-        if (r.of == ResultOf::FirstArgument) return first == Quoted ? Text : first;
+        const Family first = of(taken.arg.expr.get());
+        if (r.of == ResultOf::FirstArgument || r.of == ResultOf::LastArgument) return first == Quoted ? Text : first;
+        if (r.of == ResultOf::ArrayOfFirstArgument) {
+          if (first & (Array | Unknown)) return static_cast<Family>(Unknown | Array);
+          return static_cast<Family>((first == Quoted ? Text : first) | Array);
+        }
         return (args.size() == 1 && (first & Array) && !(first & Unknown)) ? static_cast<Family>(first & ~Array) : Unknown;
       }
       // The family its arguments share; a quoted text or NULL takes the others'. A series runs

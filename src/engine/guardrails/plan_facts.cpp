@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "engine/explain/explain.hpp"
 #include "engine/front/kept.hpp"
@@ -273,28 +274,49 @@ void untyped_calls(const explain::ExplainResult& result, std::vector<std::string
 
 // Each call standing as a FROM item (`FROM upper(1)`), written as a call in a select list, which
 // the planner types as it would there: the planner takes no scalar call as a FROM item.
-// A call whose arguments read the comma-separated items before it is typed over them
+// A call whose arguments may read the items before it, in any join form and in the FROMs of the
+// selects around it (the engine makes every call in FROM lateral), is typed over them
 // (`SELECT upper(u.id) FROM users u`), as the engine types it there.
 class CallsInFrom final : public gsp::Visitor {
  public:
+  gsp::WalkControl enter_query(const gsp::Query& q) override {
+    withs_.push_back(q.with ? &*q.with : nullptr);
+    return gsp::WalkControl::Continue;
+  }
+  void leave_query(const gsp::Query&) override { withs_.pop_back(); }
   void enter_select(const gsp::Select& s) override {
-    for (std::size_t i = 1; i < s.from.size(); ++i) {
-      const std::string call = written_call(s.from[i].relation);
+    std::vector<const gsp::TableFactor*> items;
+    for (const auto& from : s.from) flatten(from, items);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string call = written_call(*items[i]);
       if (call.empty()) continue;
-      // Only the items its arguments name, so that a FROM of many calls stays linear.
-      const std::set<std::string> named = qualifiers(s.from[i].relation);
+      // Only the items its arguments name (every one where a name is unqualified), so that a
+      // FROM of many calls stays linear.
+      bool bare = false;
+      const std::set<std::string> named = qualifiers(*items[i], bare);
       std::string earlier;
-      for (std::size_t j = 0; j < i; ++j) {
-        const gsp::Ident* alias = lineage::relation_alias(s.from[j].relation);
-        const auto* t = s.from[j].relation.as<gsp::NamedTable>();
+      const auto take = [&](const gsp::TableFactor& f) {
+        const gsp::Ident* alias = lineage::relation_alias(f);
+        const auto* t = f.as<gsp::NamedTable>();
         const gsp::Ident* name = alias ? alias : t && t->name.last() ? t->name.last() : nullptr;
-        if (name && named.count(base::to_lower_full(name->value)))
-          earlier += (earlier.empty() ? "" : ", ") + gsp::to_sql(s.from[j]);
-      }
+        if (bare || (name && named.count(base::to_lower_full(name->value))))
+          earlier += (earlier.empty() ? "" : ", ") + written_item(f);
+      };
+      for (const auto& outer : scopes_)
+        for (const auto* f : outer) take(*f);
+      for (std::size_t j = 0; j < i; ++j) take(*items[j]);
       if (earlier.empty()) continue;
       std::string over = call + " FROM " + earlier;
       if (std::find(calls.begin(), calls.end(), over) == calls.end()) calls.push_back(std::move(over));
     }
+    // The selects inside this one see its tables (a correlated subquery, EXISTS).
+    std::vector<const gsp::TableFactor*> tables;
+    for (const auto* f : items)
+      if (const auto* t = f->as<gsp::NamedTable>(); t && !t->args) tables.push_back(f);
+    scopes_.push_back(std::move(tables));
+  }
+  void leave_select(const gsp::Select&) override {
+    if (!scopes_.empty()) scopes_.pop_back();
   }
   gsp::WalkControl table_factor(const gsp::TableFactor& f) override {
     std::string call = written_call(f);
@@ -304,19 +326,47 @@ class CallsInFrom final : public gsp::Visitor {
   std::vector<std::string> calls;
 
  private:
-  // The first parts of the qualified names a FROM item's expressions write, lower case.
-  static std::set<std::string> qualifiers(const gsp::TableFactor& f) {
+  // A FROM's items in order, those of a parenthesised join among them.
+  static void flatten(const gsp::TableWithJoins& t, std::vector<const gsp::TableFactor*>& out) {
+    const auto one = [&](const gsp::TableFactor& f) {
+      if (const auto* n = f.as<gsp::NestedJoin>(); n && n->table) flatten(*n->table, out);
+      else out.push_back(&f);
+    };
+    one(t.relation);
+    for (const auto& j : t.joins) one(j.relation);
+  }
+  // An item as a FROM item of its own: a WITH query's name stands as its query.
+  std::string written_item(const gsp::TableFactor& f) const {
+    if (const auto* t = f.as<gsp::NamedTable>(); t && !t->args && t->name.parts.size() == 1)
+      for (auto w = withs_.rbegin(); w != withs_.rend(); ++w) {
+        if (!*w) continue;
+        for (const auto& cte : (*w)->ctes)
+          if (base::ascii_iequals(cte.alias.value, t->name.parts.front().value) && cte.columns.empty() && cte.query)
+            return "(" + gsp::to_sql(*cte.query) + ") AS " +
+                   gsp::to_sql(t->alias ? t->alias->name : t->name.parts.front());
+      }
+    return gsp::to_sql(f);
+  }
+  // The first parts of the qualified names a FROM item's expressions write, lower case; `bare`
+  // where one is unqualified.
+  static std::set<std::string> qualifiers(const gsp::TableFactor& f, bool& bare) {
     struct Names final : gsp::Visitor {
       std::set<std::string> found;
+      bool bare = false;
       gsp::WalkControl expression(const gsp::Expr& e) override {
         if (const auto* c = e.as<gsp::CompoundIdentifier>(); c && c->parts.size() > 1)
           found.insert(base::to_lower_full(c->parts.front().value));
+        else if (e.as<gsp::Identifier>())
+          bare = true;
         return gsp::WalkControl::Continue;
       }
     } names;
     gsp::walk(f, names);
+    bare = names.bare;
     return std::move(names.found);
   }
+  std::vector<const gsp::With*> withs_;
+  std::vector<std::vector<const gsp::TableFactor*>> scopes_;
   static std::string written_call(const gsp::TableFactor& f) {
     std::string call;
     if (const auto* t = f.as<gsp::NamedTable>(); t && t->args) {
