@@ -235,6 +235,8 @@ WRAPPED = {
     "view-window": ("CREATE VIEW v_x AS SELECT id, SUM({}) OVER (PARTITION BY b ORDER BY id) AS v FROM t", CASE_LEVEL,
                     "a"),
     "table-as": ("CREATE TABLE x_c AS SELECT id, {} AS v FROM t", CASE_LEVEL, "a"),
+    "table-as-qualified": ("CREATE TABLE x_c AS SELECT o.id, {} AS v FROM t AS o", "CASE WHEN o.a > 1 THEN {} ELSE 0 END",
+                           "o.b"),
     "table-as-layers": ("CREATE TEMPORARY TABLE IF NOT EXISTS x_c AS {}", LAYER, "SELECT id, a FROM t"),
     "trigger-update": ("CREATE TRIGGER trg AFTER INSERT ON t BEGIN UPDATE t SET a = {} WHERE id = NEW.id; END",
                        CASE_LEVEL, "a"),

@@ -61,7 +61,7 @@ struct Definition {
 };
 constexpr std::array kDefinitions{
     Definition{"VIEW", 7, 0, 0},
-    Definition{"TABLE", 1, 0, 0},
+    Definition{"TABLE", 2, 0, 0},
     Definition{"INDEX", 0, 9, 0},
     Definition{"TRIGGER", 0, 9, 3},
 };
