@@ -217,3 +217,71 @@ def test_a_query_nest_is_refused_where_sqlite_stops(databases, form):
             assert "nested" in r["error"] and "parser" in r["error"], r["error"]
             refused_at = depth
     pytest.fail("SQLite read every depth: the form does not reach its stack")
+
+
+# Definitions wrapping a query, a condition or a trigger's statements, and calls whose name is a word of the
+# grammar: (statement, one level of the nest, innermost), SQLite's own text, so that it is written as is. Only
+# compiled (EXPLAIN): nothing is made.
+CASE_LEVEL = "CASE WHEN b > 1 THEN {} ELSE b END"
+BRACKETED = "((a > 1) AND ({}))"
+LAYER = "SELECT d.id, d.a FROM ({}) AS d"
+WRAPPED = {
+    "view": ("CREATE VIEW v_x AS SELECT id, {} AS v FROM t", CASE_LEVEL, "a"),
+    "view-columns": ("CREATE VIEW IF NOT EXISTS v_x (i, v) AS SELECT id, {} FROM t", CASE_LEVEL, "a"),
+    "view-with": ("CREATE TEMPORARY VIEW v_x AS WITH s AS (SELECT id, {} AS v FROM t) SELECT id, v FROM s", CASE_LEVEL, "a"),
+    "view-union": ("CREATE VIEW v_x AS SELECT 0 AS id, 0 AS v UNION ALL SELECT id, {} FROM t", CASE_LEVEL, "a"),
+    "view-where": ("CREATE VIEW v_x AS SELECT id FROM t WHERE {}", BRACKETED, "a < 0"),
+    "view-layers": ("CREATE VIEW v_x AS {}", LAYER, "SELECT id, a FROM t"),
+    "view-window": ("CREATE VIEW v_x AS SELECT id, SUM({}) OVER (PARTITION BY b ORDER BY id) AS v FROM t", CASE_LEVEL,
+                    "a"),
+    "table-as": ("CREATE TABLE x_c AS SELECT id, {} AS v FROM t", CASE_LEVEL, "a"),
+    "table-as-qualified": ("CREATE TABLE x_c AS SELECT o.id, {} AS v FROM t AS o", "CASE WHEN o.a > 1 THEN {} ELSE 0 END",
+                           "o.b"),
+    "table-as-layers": ("CREATE TEMPORARY TABLE IF NOT EXISTS x_c AS {}", LAYER, "SELECT id, a FROM t"),
+    "trigger-update": ("CREATE TRIGGER trg AFTER INSERT ON t BEGIN UPDATE t SET a = {} WHERE id = NEW.id; END",
+                       CASE_LEVEL, "a"),
+    "trigger-second": ("CREATE TRIGGER trg AFTER INSERT ON t BEGIN SELECT 1; UPDATE t SET a = {} WHERE id = NEW.id; END",
+                       CASE_LEVEL, "a"),
+    "trigger-insert": ("CREATE TRIGGER trg AFTER INSERT ON t BEGIN INSERT INTO t (id, a) {}; END", LAYER,
+                       "SELECT id, a FROM t"),
+    "trigger-delete": ("CREATE TRIGGER trg AFTER INSERT ON t BEGIN DELETE FROM t WHERE {}; END", BRACKETED, "a < 0"),
+    "trigger-when": ("CREATE TRIGGER trg AFTER INSERT ON t WHEN {} BEGIN SELECT 1; END",
+                     "NEW.id IN (SELECT d.id FROM t AS d WHERE {})", "1"),
+    "index-where": ("CREATE INDEX ix_t ON t(id) WHERE {}", BRACKETED, "a < 0"),
+    "index-case": ("CREATE UNIQUE INDEX ix_t ON t(id) WHERE {} > 0", CASE_LEVEL, "a"),
+    "replace": ("SELECT id, {} AS v FROM t", "REPLACE({}, 'a', 'b')", "'x'"),
+    "replace-where": ("SELECT id FROM t WHERE {} = 'pen'", "REPLACE({}, 'a', 'b')", "'x'"),
+    "replace-case": ("SELECT id, {} AS v FROM t", "CASE WHEN id > 1 THEN REPLACE({}, 'a', 'b') ELSE 'z' END", "'x'"),
+    "replace-coalesce": ("SELECT id, {} AS v FROM t", "COALESCE(REPLACE({}, 'a', 'b'), '')", "'x'"),
+}
+
+
+@pytest.mark.parametrize("form", list(WRAPPED))
+def test_a_wrapped_nest_is_refused_where_sqlite_stops(databases, form):
+    statement, level, innermost = WRAPPED[form]
+
+    def text(depth):
+        s = innermost
+        for _ in range(depth):
+            s = level.format(s)
+        return statement.format(s)
+
+    assert q.transpile(text(2), "sqlite", "sqlite")["transpiled_sql"] == [text(2)]
+    refused_at = None
+    for depth in range(1, 60):
+        sql = text(depth)
+        try:
+            databases["sqlite"].run("EXPLAIN " + sql)
+            reads = True
+        except EngineError as e:
+            assert "parser stack overflow" in e.message, e.message
+            reads = False
+        r = q.transpile(sql, "sqlite", "sqlite")
+        if not reads:
+            assert not r["success"], (depth, r["transpiled_sql"])
+            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
+            return
+        if not r["success"] and refused_at is None:
+            assert "nested" in r["error"] and "parser" in r["error"], r["error"]
+            refused_at = depth
+    pytest.fail("SQLite read every depth: the form does not reach its stack")

@@ -10,7 +10,7 @@
 namespace vernatic::pipeline {
 namespace {
 
-enum class Role : std::uint8_t { Clause, Join, JoinCondition, Neutral, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall, With, Over, Statement };
+enum class Role : std::uint8_t { Clause, Join, JoinCondition, Neutral, SetOp, Select, Case, CaseArm, Then, End, Binary, Prefix, NotCall, With, Over, Statement, Body };
 
 struct Word {
   std::string_view text;
@@ -47,8 +47,40 @@ constexpr std::array kWords{
     // the table's column list or INDEXED BY, each as an entry (empty where not written).
     Word{"INSERT", Role::Statement, 0, 6}, Word{"REPLACE", Role::Statement, 0, 6},
     Word{"UPDATE", Role::Statement, 0, 5}, Word{"DELETE", Role::Statement, 0, 4},
-    Word{"CONFLICT", Role::Clause},
+    Word{"CONFLICT", Role::Clause},  Word{"BEGIN", Role::Body},
 };
+
+// What a definition holds beneath what it wraps (its verb, kind, name, column names and AS): under
+// its query (a view's or a table's), its condition (a partial index's WHERE, a trigger's WHEN) and
+// each statement of a trigger's body; above what the same query or statement holds alone. A
+// trigger's WHEN takes the most its forms need (a subquery there holds more than a bracketed
+// condition), so a bracketed WHEN may be refused a level or two before SQLite stops.
+struct Definition {
+  std::string_view kind;
+  std::uint8_t query, condition, body;
+};
+constexpr std::array kDefinitions{
+    Definition{"VIEW", 7, 0, 0},
+    Definition{"TABLE", 2, 0, 0},
+    Definition{"INDEX", 0, 9, 0},
+    Definition{"TRIGGER", 0, 9, 3},
+};
+
+// The definition a text starts with (CREATE [TEMP|UNIQUE|…] kind), if it starts with one.
+const Definition* definition_of(std::string_view text) {
+  std::size_t i = 0, words = 0;
+  const auto next = [&]() -> std::string_view {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
+    return text.substr(start, i - start);
+  };
+  if (!quorlane::base::ascii_iequals(next(), "CREATE")) return nullptr;
+  for (std::string_view w = next(); !w.empty() && words < 3; w = next(), ++words)
+    for (const Definition& d : kDefinitions)
+      if (quorlane::base::ascii_iequals(w, d.kind)) return &d;
+  return nullptr;
+}
 
 struct Symbol {
   std::string_view text;
@@ -141,7 +173,9 @@ struct Frame {
     extras = 0;
     between = false;
   }
-  std::size_t at_open() const { return level == Level::Statement ? kStatementOpen : kParenthesis; }
+  // What a statement holds before its first word: more within a definition.
+  std::size_t start = kStatementOpen;
+  std::size_t at_open() const { return level == Level::Statement ? start : kParenthesis; }
 };
 
 bool word_char(char c) {
@@ -188,6 +222,21 @@ ParserStackNeed parser_stack_need(std::string_view text) {
   std::vector<Frame> frames{Frame{Level::Statement, kStatementOpen, {}}};
   std::size_t below = 0;  // what the frames under the top one hold
   ParserStackNeed need;
+  const Definition* const made = definition_of(text);
+  const Definition* definition = made;  // until what it wraps begins
+  bool in_body = false;
+  // The definition's entries go beneath the first query or condition it wraps.
+  const auto wrapped = [&](Frame& f, std::uint8_t entries) {
+    if (definition == nullptr || frames.size() != 1 || in_body) return;
+    f.held += entries;
+    f.start += entries;
+    definition = nullptr;
+  };
+  const auto statement_in_body = [&](Frame& f) {
+    if (f.selected) need.entries = std::max(need.entries, below + f.select_base + kQueryClose);
+    f = Frame{Level::Statement, kStatementOpen + made->body, {}};
+    f.start = f.held;
+  };
   // The word before the token: whether a "(" opens a call's arguments or a table's derived query.
   bool after_name = false, after_from = false, after_as_in_with = false, after_over = false;
   const auto open = [&](Level level, std::size_t held) {
@@ -233,6 +282,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       } else {
         switch (k->role) {
           case Role::Clause:
+            if (quorlane::base::ascii_iequals(w, "WHERE") && definition != nullptr) wrapped(f, definition->condition);
             if (!f.in_clauses) {
               f.query = f.held - (f.select_list ? 1 : 0);  // the list's mark goes
               f.clauses = 0;
@@ -283,6 +333,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
             f.close_run();
             break;
           case Role::Select:
+            if (definition != nullptr) wrapped(f, definition->query);
             if (f.in_with) {
               f.held = f.with_base + kWithList;
               f.in_with = false;
@@ -296,6 +347,7 @@ ParserStackNeed parser_stack_need(std::string_view text) {
           case Role::Case: open(Level::Case, kCaseOpen); break;
           case Role::CaseArm:
             if (f.level != Level::Case) {
+              if (definition != nullptr) wrapped(f, definition->condition);
               operand(f);
               break;
             }
@@ -352,13 +404,23 @@ ParserStackNeed parser_stack_need(std::string_view text) {
               f.held = f.with_base + kWithList + k->slot;
               f.in_with = false;
               f.close_run();
-            } else if (f.level == Level::Statement && f.held == kStatementOpen && !f.operand && !f.in_clauses) {
+            } else if (f.level == Level::Statement && f.held == f.start && !f.operand && !f.in_clauses) {
               f.held += k->slot;
+            } else {
+              operand(f);
+              name = true;  // REPLACE( is a call
+            }
+            break;
+          case Role::Body:
+            if (frames.size() == 1 && made != nullptr && made->body != 0) {
+              in_body = true;
+              statement_in_body(f);
             } else {
               operand(f);
             }
             break;
           case Role::With:
+            if (definition != nullptr) wrapped(f, definition->query);
             f.in_with = true;
             f.with_base = f.held;
             f.with_queries = 0;
@@ -402,6 +464,9 @@ ParserStackNeed parser_stack_need(std::string_view text) {
       }
       f.listed = true;
       f.close_run();
+    } else if (c == ';' && in_body && frames.size() == 1) {
+      ++i;
+      statement_in_body(frames.back());
     } else {
       const Symbol* op = nullptr;
       for (const Symbol& s : kSymbols)
