@@ -1342,3 +1342,48 @@ def test_a_collection_of_no_value_is_empty(engine_servers, sql, want, source):
     assert result["success"], result
     got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# A row whose call is an aggregate (its probes run it over rows), under a window: the form's own aggregates
+# take the window, so each row gets the call's value over its frame.
+WINDOWS = ["", "ORDER BY id", "PARTITION BY g", "PARTITION BY g ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW"]
+WINDOWED_TABLE = ("CREATE TABLE w (id INT, g INT, x DOUBLE PRECISION)",
+                  "INSERT INTO w (id, g, x) VALUES (1, 1, 1.5), (2, 1, NULL), (3, 2, -2.25), (4, 2, 4), (5, 3, NULL)")
+
+
+def windowed_cases():
+    for row in ROWS:
+        if not any(callable(args) for args, _ in PROBES[row.key]):
+            continue
+        for source in ENGINES:
+            if row.sources and source not in row.sources:
+                continue
+            for name in spellings(row, source):
+                for window in WINDOWS:
+                    for target in ENGINES:
+                        if target != source:
+                            yield pytest.param(name, window, source, target, id=f"{name} OVER ({window}):{source}->{target}")
+
+
+@pytest.mark.parametrize("name, window, source, target", list(windowed_cases()))
+def test_an_aggregate_call_under_a_window_takes_the_window_onto_its_form(engine_servers, name, window, source, target):
+    databases = {}
+    for engine in (source, target):
+        db = engine_servers.get(engine).database("windowed_forms")
+        db.reset()
+        for statement in WINDOWED_TABLE:
+            made = q.transpile(statement, source, engine)
+            assert made["success"], made
+            db.script(";\n".join(made["transpiled_sql"]))
+        databases[engine] = db
+    statement = f"SELECT id, {name}(x) OVER ({window}) FROM w ORDER BY id"
+    expected = databases[source].run(statement)
+    result = q.transpile(statement, source, target)
+    if not result["success"]:
+        # A form of distinct values: the target has no such aggregate over a window.
+        assert re.search(r"DISTINCT values over a window is not supported", result["error"]), result
+        return
+    written = result["transpiled_sql"][-1]
+    got = databases[target].run(written)
+    assert len(got) == len(expected) and all(same(g[1], e[1]) for g, e in zip(got, expected)), \
+        f"{statement}\n-> {written}\n{got}\n{expected}"
