@@ -894,6 +894,29 @@ TRINO_TRIED_OPERANDS = [
     ("CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (7, 2), (-7, 0), (NULL, 3); "
      "SELECT try(a) / 2, coalesce(try(a / b), 0) / 2, a / try(b + 0 * a) FROM t WHERE b <> 0 ORDER BY b", [(3, 1, 3), (None, 0, None)]),
 ]
+# A cast that gives NULL where it fails has the type it casts to, and a choice by a condition is whole where both its
+# values are: a quotient of either by an integer truncates in Trino. Values by hand from what Trino documents.
+TRINO_WHOLE_CHOICES = (
+    "CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR); "
+    "INSERT INTO t VALUES (1, 7, '7'), (2, -7, '-9'), (3, 5, 'x'), (4, NULL, NULL); "
+    "SELECT id, try_cast(s AS integer) / 2, coalesce(try_cast(s AS integer), 1) / 2, if(a > 0, a, 1) / 2, "
+    "if(a > 0, a, NULL) / 2, 9 / if(a > 0, a, -2) FROM t ORDER BY id",
+    [(1, 3, 3, 3, 3, 1), (2, -4, -4, 0, None, -4), (3, None, 0, 2, 2, 1), (4, None, 0, 0, None, -4)])
+
+
+@pytest.mark.parametrize("source, target", [pytest.param(s, t, id=f"{s}->{t}")
+                                            for s in ("trino", "presto") for t in ("duckdb", "mysql")])
+def test_a_trino_quotient_of_a_null_on_failure_cast_or_a_choice_truncates(scratch_engine, source, target):
+    sql, want = TRINO_WHOLE_CHOICES
+    result = q.transpile(sql, source, target)
+    assert result["success"], result
+    db = scratch_engine(target, "trino_whole_choices")
+    *before, last = result["transpiled_sql"]
+    db.script(";\n".join(before))
+    got = db.run(last)
+    assert as_numbers(got) == as_numbers(want), f"{last}: {got!r}"
+
+
 TRINO_TRIED_ZERO_DIVISORS = ["SELECT 1 / try(0)", "SELECT try(7) / 0", "SELECT 7 % try(0)", "SELECT try(7) / (1 - 1)"]
 
 
