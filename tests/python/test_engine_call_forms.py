@@ -894,6 +894,29 @@ TRINO_TRIED_OPERANDS = [
     ("CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (7, 2), (-7, 0), (NULL, 3); "
      "SELECT try(a) / 2, coalesce(try(a / b), 0) / 2, a / try(b + 0 * a) FROM t WHERE b <> 0 ORDER BY b", [(3, 1, 3), (None, 0, None)]),
 ]
+# A cast that gives NULL where it fails has the type it casts to, and a choice by a condition is whole where both its
+# values are: a quotient of either by an integer truncates in Trino. Values by hand from what Trino documents.
+TRINO_WHOLE_CHOICES = (
+    "CREATE TABLE t (id INTEGER, a INTEGER, s VARCHAR); "
+    "INSERT INTO t VALUES (1, 7, '7'), (2, -7, '-9'), (3, 5, 'x'), (4, NULL, NULL); "
+    "SELECT id, try_cast(s AS integer) / 2, coalesce(try_cast(s AS integer), 1) / 2, if(a > 0, a, 1) / 2, "
+    "if(a > 0, a, NULL) / 2, 9 / if(a > 0, a, -2) FROM t ORDER BY id",
+    [(1, 3, 3, 3, 3, 1), (2, -4, -4, 0, None, -4), (3, None, 0, 2, 2, 1), (4, None, 0, 0, None, -4)])
+
+
+@pytest.mark.parametrize("source, target", [pytest.param(s, t, id=f"{s}->{t}")
+                                            for s in ("trino", "presto") for t in ("duckdb", "mysql")])
+def test_a_trino_quotient_of_a_null_on_failure_cast_or_a_choice_truncates(scratch_engine, source, target):
+    sql, want = TRINO_WHOLE_CHOICES
+    result = q.transpile(sql, source, target)
+    assert result["success"], result
+    db = scratch_engine(target, "trino_whole_choices")
+    *before, last = result["transpiled_sql"]
+    db.script(";\n".join(before))
+    got = db.run(last)
+    assert as_numbers(got) == as_numbers(want), f"{last}: {got!r}"
+
+
 TRINO_TRIED_ZERO_DIVISORS = ["SELECT 1 / try(0)", "SELECT try(7) / 0", "SELECT 7 % try(0)", "SELECT try(7) / (1 - 1)"]
 
 
@@ -1342,3 +1365,48 @@ def test_a_collection_of_no_value_is_empty(engine_servers, sql, want, source):
     assert result["success"], result
     got = engine_servers.get("duckdb").database("call_forms").run(result["transpiled_sql"][0])
     assert as_numbers(got) == as_numbers(want), f"{result['transpiled_sql'][0]}: {got!r}"
+
+
+# A row whose call is an aggregate (its probes run it over rows), under a window: the form's own aggregates
+# take the window, so each row gets the call's value over its frame.
+WINDOWS = ["", "ORDER BY id", "PARTITION BY g", "PARTITION BY g ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW"]
+WINDOWED_TABLE = ("CREATE TABLE w (id INT, g INT, x DOUBLE PRECISION)",
+                  "INSERT INTO w (id, g, x) VALUES (1, 1, 1.5), (2, 1, NULL), (3, 2, -2.25), (4, 2, 4), (5, 3, NULL)")
+
+
+def windowed_cases():
+    for row in ROWS:
+        if not any(callable(args) for args, _ in PROBES[row.key]):
+            continue
+        for source in ENGINES:
+            if row.sources and source not in row.sources:
+                continue
+            for name in spellings(row, source):
+                for window in WINDOWS:
+                    for target in ENGINES:
+                        if target != source:
+                            yield pytest.param(name, window, source, target, id=f"{name} OVER ({window}):{source}->{target}")
+
+
+@pytest.mark.parametrize("name, window, source, target", list(windowed_cases()))
+def test_an_aggregate_call_under_a_window_takes_the_window_onto_its_form(engine_servers, name, window, source, target):
+    databases = {}
+    for engine in (source, target):
+        db = engine_servers.get(engine).database("windowed_forms")
+        db.reset()
+        for statement in WINDOWED_TABLE:
+            made = q.transpile(statement, source, engine)
+            assert made["success"], made
+            db.script(";\n".join(made["transpiled_sql"]))
+        databases[engine] = db
+    statement = f"SELECT id, {name}(x) OVER ({window}) FROM w ORDER BY id"
+    expected = databases[source].run(statement)
+    result = q.transpile(statement, source, target)
+    if not result["success"]:
+        # A form of distinct values: the target has no such aggregate over a window.
+        assert re.search(r"DISTINCT values over a window is not supported", result["error"]), result
+        return
+    written = result["transpiled_sql"][-1]
+    got = databases[target].run(written)
+    assert len(got) == len(expected) and all(same(g[1], e[1]) for g, e in zip(got, expected)), \
+        f"{statement}\n-> {written}\n{got}\n{expected}"

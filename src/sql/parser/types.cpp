@@ -35,7 +35,7 @@ struct TypeWordRow {
 // pass-through words become custom types spelled in upper case.
 constexpr TypeWordRow kTypeWords[] = {
     {"INT", W::Int}, {"BIT", W::Bit}, {"MAP", W::Map}, {"ROW", W::Row}, {"SET", W::Set}, {"ANY", W::Any},
-    {"XML", W::PassThrough}, {"RAW", W::PassThrough},
+    {"XML", W::PassThrough}, {"RAW", W::PassThrough}, {"DEC", W::Decimal},
     {"REAL", W::Real}, {"BOOL", W::Boolean}, {"CHAR", W::Char}, {"TEXT", W::Text}, {"DATE", W::Date},
     {"TIME", W::Time}, {"JSON", W::Json}, {"UUID", W::Uuid}, {"BLOB", W::Blob}, {"ENUM", W::Enum},
     {"LONG", W::Long}, {"CLOB", W::PassThrough}, {"INT2", W::PassThrough}, {"INT4", W::PassThrough},

@@ -1,5 +1,6 @@
 // Rows of the later name table that add time to a date (DATEADD, DATE_ADD, ADD_MONTHS, DATE_SUB,
 // MONTHS_ADD) and that measure between dates (DATEDIFF, DATE_DIFF, TIMESTAMPDIFF, TO_DAYS).
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -3378,7 +3379,11 @@ void TextCatalogue::learn(const Expression& statement) {
                                : type->is<DataType::BigInt>()   ? 8
                                                                 : 0;
     table.widths.emplace_back(table.columns.back().first, bytes);
-    const bool real = type->is<DataType::Double>() || type->is<DataType::Float>();
+    const auto* custom = type->get_if<DataType::Custom>();
+    // The floating types some dialects keep under their own names (PostgreSQL's FLOAT8).
+    const bool named_real = custom && std::ranges::any_of(std::array<std::string_view, 6>{"float8", "float4", "float64", "float32", "binary_double", "binary_float"},
+                                                          [custom](std::string_view n) { return iequals(custom->name, n); });
+    const bool real = type->is<DataType::Double>() || type->is<DataType::Float>() || named_real;
     if (real || type->is<DataType::Decimal>()) table.fraction.emplace_back(table.columns.back().first, real);
     if (type->is<DataType::Decimal>()) table.decimal.push_back(table.columns.back().first);
     if (const auto* decimal = type->get_if<DataType::Decimal>(); decimal && decimal->scale)

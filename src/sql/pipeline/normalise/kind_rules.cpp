@@ -4525,10 +4525,27 @@ Outcome remainder_of_fractions(Expression& node, const Pair& pair) {
   if (from) {
     for (Expression* e : {&left, &right})
       if (fraction(*e)) {
+        // The source cuts a double beyond the 64-bit range to the range's end; the target's cast
+        // fails there, so such a value is written as the end it reaches.
+        const std::optional<double> shown = shown_number(*e);
+        const bool in_range = shown && std::abs(*shown) < 9.0e18;
+        if (!in_range && transforms::unrepeatable(*e))
+          return Outcome::done(Result<Expression>(
+              unexpected(Error::unsupported("% of an operand beyond BIGINT that runs once only", dialect_name(pair.target)))));
+        std::optional<Expression> value;
+        if (!in_range) value = e->clone();
         Expression cut = call("TRUNC", args_of(std::move(*e)));
         auto spelt = trunc_rule(cut, pair).take(cut);
         if (!spelt) return Outcome::done(std::move(spelt));
         *e = cast_node(std::move(*spelt), DataType(DataType::BigInt{}));
+        if (value) {
+          constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+          std::vector<std::pair<Expression, Expression>> ends;
+          ends.emplace_back(binary<Kind::Gte>(value->clone(), int_lit(kTop)), int_lit(kTop));
+          ends.emplace_back(binary<Kind::Lte>(std::move(*value), binary<Kind::Sub>(int_lit(-kTop), int_lit(1))),
+                            binary<Kind::Sub>(int_lit(-kTop), int_lit(1)));
+          *e = paren(case_node(std::nullopt, std::move(ends), std::move(*e)));
+        }
       }
     node = binary<Kind::Mod>(std::move(left), std::move(right));
   } else {

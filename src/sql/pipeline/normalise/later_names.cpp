@@ -320,6 +320,30 @@ bool shows_double_at(const Expression& x, DialectType d, int depth) {
     return false;
   }
   if (const std::optional<bool> math = math_shows_double(*e, d, depth)) return *math;
+  // A value that is one of its operands' (a magnitude, a choice, a pick, another row's, an aggregate
+  // of the column's own type) is a double where that operand is; a choice among a double and
+  // exact numbers is a double in every engine that types it.
+  const auto held = [d, depth](const Expression& v) { return shows_double_at(v, d, depth + 1); };
+  if (const UnaryFunc* u = e->get_if<Kind::Abs>()) return held(u->this_);
+  if (const FloorFunc* f = e->get_if<Kind::Floor>(); f && !f->scale && !f->to) return held(f->this_);
+  if (const CeilFunc* f = e->get_if<Kind::Ceil>(); f && !f->decimals && !f->to) return held(f->this_);
+  if (const WindowFunction* w = e->get_if<Kind::WindowFunction>()) return held(w->this_);
+  for (Kind k : {Kind::Sum, Kind::Avg, Kind::Max, Kind::Min})
+    if (e->is(k)) return held(e->get_as<AggFunc>()->this_);
+  if (const LeadLagFunc* l = e->is(Kind::Lag) ? e->get_if<Kind::Lag>() : e->get_if<Kind::Lead>()) return held(l->this_);
+  if (const ValueFunc* v = e->is(Kind::FirstValue) ? e->get_if<Kind::FirstValue>() : e->get_if<Kind::LastValue>())
+    return held(v->this_);
+  for (Kind k : {Kind::Coalesce, Kind::Greatest, Kind::Least})
+    if (e->is(k)) return std::ranges::any_of(e->get_as<VarArgFunc>()->expressions, held);
+  for (Kind k : {Kind::IfNull, Kind::Nvl})
+    if (e->is(k)) return held(e->get_as<BinaryFunc>()->this_) || held(e->get_as<BinaryFunc>()->expression);
+  if (const BinaryFunc* n = e->get_if<Kind::NullIf>()) return held(n->this_);
+  if (const Function* f = e->get_if<Kind::Function>()) {
+    for (std::string_view name : {"COALESCE", "IFNULL", "NVL", "GREATEST", "LEAST"})
+      if (iequals(f->name, name)) return std::ranges::any_of(f->args, held);
+    for (std::string_view name : {"NULLIF", "ABS", "MAX", "MIN", "SUM", "AVG", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE"})
+      if (iequals(f->name, name) && !f->args.empty()) return held(f->args.front());
+  }
   // ROUND keeps its operand's type: of a double, a double (a nested ROUND breaks its ties as the inner one).
   if (const Function* f = e->get_if<Kind::Function>(); f && iequals(f->name, "ROUND") && !f->args.empty())
     return shows_double_at(f->args[0], d, depth + 1);

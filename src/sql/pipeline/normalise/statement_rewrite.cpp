@@ -535,8 +535,14 @@ namespace {
 // widest decimal, where its own bare one is cut to a size).
 std::optional<DataType> bare_decimal_column(const DataType& type, const Pair& pair) {
   const auto* d = type.get_if<DT::Decimal>();
-  if (!d || d->precision || d->scale) return std::nullopt;
+  if (!d) return std::nullopt;
   const DialectSemantics& from = dialect_semantics(pair.source);
+  const DialectSemantics& to = dialect_semantics(pair.target);
+  // A source that applies no size keeps any number under a DECIMAL with no scale (3.75 under
+  // NUMERIC(5)), where the target's would cut it to a whole number.
+  if (from.decimal_size_ignored && !to.decimal_size_ignored && !d->scale)
+    return to.bare_decimal_exact ? std::optional<DataType>(DataType(DT::Decimal{})) : any_size_decimal(pair);
+  if (d->precision || d->scale) return std::nullopt;
   if (!from.bare_decimal_size.empty())
     return from.bare_decimal_size == dialect_semantics(pair.target).bare_decimal_size
                ? std::nullopt

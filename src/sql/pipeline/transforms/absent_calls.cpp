@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/ast/aggregate_scope.hpp"
+#include "sql/ast/for_each_child.hpp"
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/function_vocabulary.hpp"
@@ -96,6 +98,27 @@ std::int64_t first_code(std::string_view text, bool first_byte) {
   std::uint32_t cp = lead & (c.size() == 2 ? 0x1F : c.size() == 3 ? 0x0F : 0x07);
   for (std::size_t k = 1; k < c.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(c[k]) & 0x3F);
   return cp;
+}
+
+// Each outermost aggregate of a form under the window its call stood under; whether there was one.
+bool window_aggregates(Expression& root, const Over& over) {
+  bool any = false;
+  std::vector<Expression*> todo{&root};
+  while (!todo.empty()) {
+    Expression* e = todo.back();
+    todo.pop_back();
+    if (is_own_scope(*e)) continue;
+    if (is_aggregate_node(*e)) {
+      WindowFunction w;
+      w.this_ = std::move(*e);
+      w.over = deep_copy(over);
+      *e = Expression::make<Kind::WindowFunction>(std::move(w));
+      any = true;
+      continue;
+    }
+    for_each_child(*e, [&todo](Expression& child) { todo.push_back(&child); });
+  }
+  return any;
 }
 
 // ---- the call forms (call_forms.def)
@@ -884,6 +907,14 @@ class AbsentCalls {
   }
 
   Result<Expression> rewritten(Expression node) {
+    // A call under a window whose form is no call (SQLite's TOTAL as a COALESCE of a SUM): the window
+    // goes onto the form's own aggregates, each computed over the frame as the call was.
+    if (WindowFunction* w = node.get_if<Kind::WindowFunction>(); w && !w->keep && w->this_.is(Kind::Paren)) {
+      Expression inner = std::move(w->this_.get<Kind::Paren>().this_);
+      if (window_aggregates(inner, w->over)) return paren(std::move(inner));
+      w->this_ = paren(std::move(inner));
+      return node;
+    }
     // A logarithm to a base between 0 and 1 where the target's is NULL there: the quotient of the
     // natural ones, NULL where either is.
     if (LogFunc* l = node.get_if<Kind::Log>(); l && l->base && kLogBaseAboveOne.has(target_) && !kLogBaseAboveOne.has(source_))

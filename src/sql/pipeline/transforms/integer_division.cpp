@@ -170,6 +170,11 @@ bool is_known_integer(const Expression& e) {
   if (const CompactText* n = normalise::number_text(e))
     return !n->empty() && n->find_first_of(".eE") == std::string::npos;
   if (const Cast* c = e.get_if<Kind::Cast>()) return normalise::is_whole_type(c->to, normalise::WholeReader::Division);
+  // A cast that gives NULL where it fails has the type it casts to elsewhere.
+  for (Kind k : {Kind::TryCast, Kind::SafeCast})
+    if (e.is(k)) return normalise::is_whole_type(e.get_as<Cast>()->to, normalise::WholeReader::Division);
+  if (const IfFunc* i = e.get_if<Kind::IfFunc>())
+    return known_integer_or_null(i->true_value) && (!i->false_value || known_integer_or_null(*i->false_value));
   if (const Paren* p = e.get_if<Kind::Paren>()) return known_integer_child(p->this_);
   if (const UnaryOp* u = e.get_if<Kind::Neg>()) return known_integer_child(u->this_);
   // NULL where its argument fails, the argument's value (of its type) elsewhere.
@@ -206,6 +211,9 @@ bool is_known_integer(const Expression& e) {
   }
   if (const Function* f = e.get_if<Kind::Function>(); f && !f->args.empty()) {
     if (normalise::iequals(f->name, "nullif")) return known_integer_child(f->args.front());
+    // A choice by a condition is whole where both its values are.
+    if ((normalise::iequals(f->name, "if") || normalise::iequals(f->name, "iif")) && f->args.size() == 3)
+      return known_integer_or_null(f->args[1]) && known_integer_or_null(f->args[2]);
     // Counts of bytes and bits that stay calls are whole numbers as their nodes are.
     for (std::string_view name : {"octet_length", "bit_length", "strlen"})
       if (normalise::iequals(f->name, name)) return true;
