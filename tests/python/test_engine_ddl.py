@@ -3761,3 +3761,88 @@ def test_a_drop_removes_what_the_source_removes_or_is_refused(scratch_engine, so
         return
     got = _made_again(scratch_engine, target, result["transpiled_sql"], again)
     assert got == want, (result["transpiled_sql"], got, want)
+
+
+# A drop whose object others depend on: a table with a view over it, a schema holding a table with a view in the
+# default schema over that table. Each source's words are run on its engine with those dependents in place; the
+# target must then succeed and fail where the source did and leave the same objects standing, or refuse by name.
+# (A plain DROP TABLE is left out: one engine refuses it over a view where another leaves the view broken, and
+# neither loses rows.)
+_HELD_SCHEMA = "zz_held"
+_HELD = {
+    "TABLE": (["CREATE TABLE p (id INT)", "INSERT INTO p VALUES (1)", "CREATE VIEW v AS SELECT id FROM p"],
+              "p", ["CREATE TABLE p (id INT)", "CREATE VIEW v AS SELECT 1 AS id"]),
+    "SCHEMA": ([f"CREATE SCHEMA {_HELD_SCHEMA}", f"CREATE TABLE {_HELD_SCHEMA}.p (id INT)",
+                f"INSERT INTO {_HELD_SCHEMA}.p VALUES (1)", f"CREATE VIEW vz AS SELECT id FROM {_HELD_SCHEMA}.p"],
+               _HELD_SCHEMA, [f"CREATE SCHEMA {_HELD_SCHEMA}", "CREATE VIEW vz AS SELECT 1 AS id"]),
+}
+_HELD_DROPS = [("postgres", "TABLE", "RESTRICT"), ("postgres", "TABLE", "CASCADE"),
+               ("postgres", "SCHEMA", ""), ("postgres", "SCHEMA", "RESTRICT"), ("postgres", "SCHEMA", "CASCADE"),
+               ("duckdb", "SCHEMA", ""), ("duckdb", "SCHEMA", "RESTRICT"), ("duckdb", "SCHEMA", "CASCADE"),
+               ("mysql", "SCHEMA", ""), ("mysql", "DATABASE", "")]
+
+
+def _held_script(kind, word):
+    made, name, again = _HELD["SCHEMA" if kind == "DATABASE" else kind]
+    return made + [f"DROP {kind} {name} {word}".strip()], again
+
+
+def _held_made_again(scratch_engine, engine_name, script, again):
+    from engines.base import EngineError
+    engine = scratch_engine(engine_name, "held")
+    for cleanup in ("DROP VIEW IF EXISTS vz", f"DROP DATABASE IF EXISTS {_HELD_SCHEMA}" if engine_name == "mysql"
+                    else f"DROP SCHEMA IF EXISTS {_HELD_SCHEMA} CASCADE"):
+        try:
+            engine.script(cleanup)
+        except EngineError:
+            pass
+    outcome = []
+    for statement in list(script) + list(again):
+        try:
+            engine.script(statement)
+            outcome.append(True)
+        except EngineError:
+            outcome.append(False)
+    return outcome
+
+
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("source,kind,word", _HELD_DROPS, ids=lambda v: v or "plain")
+def test_a_drop_over_dependents_keeps_or_takes_what_the_source_does(scratch_engine, source, kind, word, target):
+    script, again = _held_script(kind, word)
+    want = _held_made_again(scratch_engine, source, script, again)
+    assert all(want[:len(script) - 1]), "the source makes the objects"
+    result = q.transpile(";\n".join(script), DIALECT[source], DIALECT[target])
+    if not result["success"]:
+        assert result["error"].startswith("Unsupported") and ("DROP" in result["error"] or "SCHEMA" in result["error"]), \
+            result["error"]
+        return
+    got = _held_made_again(scratch_engine, target, result["transpiled_sql"], again)
+    assert got == want, (result["transpiled_sql"], got, want)
+
+
+# Oracle's CASCADE CONSTRAINTS drops the keys naming the table and nothing else; no engine here reads the words
+# and none has that drop (reference by hand from Oracle's grammar), so it is kept only where it is read.
+@pytest.mark.parametrize("target", list(DIALECT.values()) + ["exasol", "trino"])
+def test_drop_table_cascade_constraints_is_kept_only_where_read(target):
+    result = q.transpile("DROP TABLE p CASCADE CONSTRAINTS", "oracle", target)
+    if target in ("oracle", "exasol"):
+        assert result["success"] and result["transpiled_sql"] == ["DROP TABLE p CASCADE CONSTRAINTS"], result
+    else:
+        assert not result["success"] and "CASCADE CONSTRAINTS" in result["error"], result
+
+
+# The copy a SET query reads is named as the table is: a name that needs quotes keeps them.
+_QUOTED_SELF_READ = ['CREATE TABLE "my c" (id INT PRIMARY KEY, a INT)',
+                     'INSERT INTO "my c" VALUES (1, NULL), (2, 20), (3, NULL), (4, 40)',
+                     'UPDATE "my c" SET a = (SELECT count(*) FROM "my c" AS c2 WHERE c2.a IS NULL AND c2.id <= "my c".id)']
+
+
+@pytest.mark.parametrize("target", ["postgres", "sqlite", "duckdb"])
+def test_a_quoted_changed_table_is_read_as_it_was(scratch_engine, target):
+    refused, want = _table_after(scratch_engine, "postgres", _QUOTED_SELF_READ, '"my c"')
+    assert not any(refused) and [r[1] for r in want] == [1, 1, 2, 2]
+    result = q.transpile(";\n".join(_QUOTED_SELF_READ), "postgresql", DIALECT[target])
+    assert result["success"], result
+    got_refused, got = _table_after(scratch_engine, target, result["transpiled_sql"], '"my c"')
+    assert not any(got_refused) and got == want, (result["transpiled_sql"], got)

@@ -340,11 +340,12 @@ enum class DeleteUsingForm : std::uint8_t {
 };
 
 // What CASCADE after a DROP of one kind of object does, or the plain drop where no CASCADE is read.
-enum class DropCascade : std::uint8_t {
-  Drops,    // read: what depends on the object goes with it; without it the drop refuses them
-  Ignored,  // read, and nothing goes with the object: what depends on it stays
-  Always,   // not read: the plain drop takes everything the object holds
-  Absent,   // not read
+enum class DropEffect : std::uint8_t {
+  NotRead,        // the word is not in the dialect's DROP
+  Protects,       // the drop refuses while anything depends on the object (or a schema holds anything)
+  Leaves,         // the object goes alone: what depends on it stays, broken
+  TakesContents,  // a schema goes with what it holds; what depends on those from elsewhere stays
+  TakesAll,       // everything that depends on the object goes with it, wherever it stands
 };
 
 // How DECLARE writes a variable's type and default.
@@ -886,8 +887,16 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, added_column_list, false)                                          \
   X(bool, drop_constraint_cascade, false)                                    \
   /* CASCADE (and RESTRICT) after DROP TABLE and DROP SCHEMA */            \
-  X(DropCascade, drop_table_cascade, DropCascade::Drops)                     \
-  X(DropCascade, drop_schema_cascade, DropCascade::Drops)                    \
+  /* What DROP TABLE / DROP SCHEMA do plain, with RESTRICT and with CASCADE */ \
+  X(DropEffect, drop_table_plain, DropEffect::Protects)                      \
+  X(DropEffect, drop_table_restrict, DropEffect::Protects)                   \
+  X(DropEffect, drop_table_cascade, DropEffect::TakesAll)                    \
+  X(DropEffect, drop_schema_plain, DropEffect::Protects)                     \
+  X(DropEffect, drop_schema_cascade, DropEffect::TakesAll)                   \
+  /* DROP TABLE ... CASCADE CONSTRAINTS: the keys naming the table go too */ \
+  X(bool, drop_table_cascade_constraints, false)                             \
+  /* DATABASE names what the dialect's SCHEMA names */                       \
+  X(bool, database_is_schema, false)                                         \
   /* DROP TABLE a, b: several tables in one statement */                     \
   X(bool, drop_several_tables, true)                                         \
   X(bool, alter_column_type_as_modify, false)                                \

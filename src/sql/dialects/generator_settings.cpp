@@ -1114,6 +1114,8 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::drop_several_tables, false,
        {D::DuckDB, D::SQLite, D::BigQuery, D::Snowflake, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto,
         D::Athena, D::Oracle}},
+      {&F::drop_table_cascade_constraints, true, {D::Oracle, D::Exasol}},
+      {&F::database_is_schema, true, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
       {&F::drop_constraint_cascade, true,
        {D::PostgreSQL, D::Redshift, D::CockroachDB, D::Materialize, D::RisingWave, D::Oracle, D::Snowflake}},
       {&F::alter_column_type_as_modify, true, {D::MySQL}},
@@ -1232,16 +1234,33 @@ const FactRows<InsertIgnoreForm>& insert_ignore_rows() {
 }
 
 // As the engines run (MariaDB, DuckDB, SQLite) and as the others document their DROP statements.
-const FactRows<DropCascade>& drop_cascade_rows() {
-  static const FactRows<DropCascade> rows = {
-      {&F::drop_table_cascade, DropCascade::Ignored, {D::MySQL, D::TiDB, D::DuckDB}},
-      // Oracle's is CASCADE CONSTRAINTS, which drops the keys that name the table, not its views.
-      {&F::drop_table_cascade, DropCascade::Absent,
+const FactRows<DropEffect>& drop_effect_rows() {
+  static const FactRows<DropEffect> rows = {
+      // Views over a dropped table stay there, broken; a foreign key may still refuse the drop.
+      {&F::drop_table_plain, DropEffect::Leaves,
+       {D::MySQL, D::TiDB, D::DuckDB, D::SQLite, D::TSQL, D::Fabric, D::BigQuery, D::Spark, D::Databricks, D::Hive,
+        D::Trino, D::Presto, D::Athena, D::ClickHouse, D::Oracle, D::Snowflake, D::Doris, D::StarRocks,
+        D::Teradata, D::Exasol, D::Dremio}},
+      // Read and without effect on views; Snowflake's only lets referencing keys pass.
+      {&F::drop_table_restrict, DropEffect::Leaves, {D::MySQL, D::TiDB, D::DuckDB, D::Snowflake}},
+      {&F::drop_table_cascade, DropEffect::Leaves, {D::MySQL, D::TiDB, D::DuckDB, D::Snowflake}},
+      // Oracle's and Exasol's is CASCADE CONSTRAINTS, which drops the keys that name the table, not its views.
+      {&F::drop_table_restrict, DropEffect::NotRead,
        {D::SQLite, D::TSQL, D::Fabric, D::BigQuery, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena,
-        D::ClickHouse, D::Oracle}},
-      // A schema there is a database: dropping it drops every table in it.
-      {&F::drop_schema_cascade, DropCascade::Always, {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks}},
-      {&F::drop_schema_cascade, DropCascade::Absent, {D::TSQL, D::Fabric, D::SQLite}},
+        D::ClickHouse, D::Oracle, D::Doris, D::StarRocks, D::Teradata, D::Exasol, D::Dremio}},
+      {&F::drop_table_cascade, DropEffect::NotRead,
+       {D::SQLite, D::TSQL, D::Fabric, D::BigQuery, D::Spark, D::Databricks, D::Hive, D::Trino, D::Presto, D::Athena,
+        D::ClickHouse, D::Oracle, D::Doris, D::StarRocks, D::Teradata, D::Exasol, D::Dremio}},
+      // A schema there is a database (or defaults to CASCADE): dropping it drops every table in it.
+      {&F::drop_schema_plain, DropEffect::TakesContents,
+       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::Snowflake, D::ClickHouse}},
+      // A schema is a user there: there is no DROP SCHEMA.
+      {&F::drop_schema_plain, DropEffect::NotRead, {D::Oracle}},
+      // DuckDB drops what the schema holds and keeps the views over it elsewhere.
+      {&F::drop_schema_cascade, DropEffect::TakesContents, {D::DuckDB, D::Snowflake}},
+      {&F::drop_schema_cascade, DropEffect::NotRead,
+       {D::MySQL, D::TiDB, D::SingleStore, D::Doris, D::StarRocks, D::ClickHouse, D::Oracle, D::TSQL, D::Fabric,
+        D::SQLite}},
   };
   return rows;
 }
@@ -1327,7 +1346,7 @@ GeneratorDialectFacts build_facts(DialectType d) {
   apply_rows(f, insert_or_ignore_rows(), d);
   apply_rows(f, insert_ignore_rows(), d);
   apply_rows(f, duplicate_key_update_rows(), d);
-  apply_rows(f, drop_cascade_rows(), d);
+  apply_rows(f, drop_effect_rows(), d);
   apply_rows(f, on_conflict_rows(), d);
   apply_rows(f, delete_using_rows(), d);
   apply_rows(f, describe_kind_rows(), d);
@@ -1585,8 +1604,8 @@ std::string show(DuplicateKeyUpdateForm v) {
 std::string show(OnConflictForm v) {
   return show_enum(v, std::array<std::string_view, 2>{"Kept", "DuplicateKeyUpdate"});
 }
-std::string show(DropCascade v) {
-  return show_enum(v, std::array<std::string_view, 4>{"Drops", "Ignored", "Always", "Absent"});
+std::string show(DropEffect v) {
+  return show_enum(v, std::array<std::string_view, 5>{"NotRead", "Protects", "Leaves", "TakesContents", "TakesAll"});
 }
 std::string show(DeleteUsingForm v) {
   return show_enum(v, std::array<std::string_view, 3>{"Kept", "TargetsFrom", "Exists"});

@@ -29,9 +29,14 @@ GenStatus Generator::visit_DropTable(const DropTable& d) {
   sp();
   QL_GEN_TRY(tables());
   if (d.cascade_constraints) {
+    if (writes_for_a_dialect() && !facts_->drop_table_cascade_constraints)
+      return refuse("DROP TABLE ... CASCADE CONSTRAINTS");
     sp_kw("CASCADE CONSTRAINTS");
   } else {
-    QL_GEN_TRY(write_drop_words(&GeneratorDialectFacts::drop_table_cascade, "DROP TABLE", d.cascade, d.restrict));
+    static constexpr DropWordFacts table{&GeneratorDialectFacts::drop_table_plain,
+                                         &GeneratorDialectFacts::drop_table_restrict,
+                                         &GeneratorDialectFacts::drop_table_cascade};
+    QL_GEN_TRY(write_drop_words(table, "DROP TABLE", d.cascade, d.restrict));
   }
   if (d.purge) sp_kw("PURGE");
   if (d.sync) sp_kw("SYNC");
@@ -51,29 +56,47 @@ GenStatus Generator::write_drop_head(std::string_view words, bool if_exists, con
   }
 }
 
-// CASCADE or RESTRICT after a DROP, as the target reads them. What the source's drop takes with the
-// object (with CASCADE, or always) the target's must take too: CASCADE is written where the target's
-// takes it, left out where its plain drop takes it anyway, and the statement is refused by name
-// where the target would keep it. A source's CASCADE that takes nothing stays only where the
-// target's takes nothing either; RESTRICT, the plain drop's meaning, stays where it is read.
-GenStatus Generator::write_drop_words(DropCascade GeneratorDialectFacts::*kind, std::string_view what, bool cascade,
-                                      bool restrict) {
+// CASCADE or RESTRICT after a DROP, as the target reads them. The target's words must do what the
+// source's did: the same word where it means the same there, else another that does, else the
+// statement is refused by name. A plain drop that refuses over dependants and one that leaves them
+// broken pass for each other (neither takes rows with it); a spelled-out RESTRICT does not.
+GenStatus Generator::write_drop_words(const DropWordFacts& kind, std::string_view what, bool cascade, bool restrict) {
   if (!writes_for_a_dialect()) {
     if (cascade) sp_kw("CASCADE");
     if (restrict) sp_kw("RESTRICT");
     return {};
   }
-  const DropCascade to = facts_->*kind;
-  const DropCascade from = config_->source_dialect ? generator_dialect_facts(*config_->source_dialect).*kind : to;
-  const bool takes_dependents = cascade ? from != DropCascade::Ignored : from == DropCascade::Always;
-  if (takes_dependents) {
-    if (to == DropCascade::Drops) sp_kw("CASCADE");
-    if (to == DropCascade::Ignored || to == DropCascade::Absent) return refuse(std::string(what) + " ... CASCADE");
+  enum class Word : std::uint8_t { Plain, Restrict, Cascade };
+  const auto effect = [&kind](const GeneratorDialectFacts& f, Word w) {
+    if (w == Word::Plain) return f.*kind.plain;
+    if (w == Word::Cascade) return f.*kind.cascade_word;
+    return kind.restrict_word ? f.*kind.restrict_word : DropEffect::NotRead;
+  };
+  const Word word = cascade ? Word::Cascade : restrict ? Word::Restrict : Word::Plain;
+  DropEffect meant = effect(config_->source_dialect ? generator_dialect_facts(*config_->source_dialect) : *facts_, word);
+  // A word the source does not read was read in its common meaning.
+  if (meant == DropEffect::NotRead) meant = effect(GeneratorDialectFacts{}, word);
+  const auto fits = [&](Word w) {
+    const DropEffect there = effect(*facts_, w);
+    if (there == meant) return true;
+    if (w != Word::Plain) return false;
+    return (meant == DropEffect::Leaves && there == DropEffect::Protects) ||
+           (word == Word::Plain && meant == DropEffect::Protects && there == DropEffect::Leaves);
+  };
+  for (const Word w : {word, Word::Plain, Word::Cascade, Word::Restrict}) {
+    if (!fits(w)) continue;
+    if (w == Word::Cascade) sp_kw("CASCADE");
+    if (w == Word::Restrict) sp_kw("RESTRICT");
     return {};
   }
-  if (cascade && to == DropCascade::Ignored) sp_kw("CASCADE");
-  else if (restrict && (to == DropCascade::Drops || to == DropCascade::Ignored)) sp_kw("RESTRICT");
-  return {};
+  std::string name(what);
+  switch (meant) {
+    case DropEffect::TakesAll: name += " ... CASCADE"; break;
+    case DropEffect::TakesContents: name += " of all the schema holds"; break;
+    case DropEffect::Leaves: name += " that leaves what depends on it"; break;
+    default: name += word == Word::Restrict ? " ... RESTRICT" : " that refuses while anything depends on it"; break;
+  }
+  return refuse(name);
 }
 
 GenStatus Generator::write_drop_on_table(const std::optional<TableRef>& table) {
@@ -128,7 +151,9 @@ GenStatus Generator::visit_DropType(const DropType& d) {
 GenStatus Generator::visit_DropSchema(const DropSchema& d) {
   if (writes_for_a_dialect() && !facts_->create_schema) return refuse("DROP SCHEMA");
   QL_GEN_TRY(write_drop_head("DROP SCHEMA", d.if_exists, d.name));
-  return write_drop_words(&GeneratorDialectFacts::drop_schema_cascade, "DROP SCHEMA", d.cascade, false);
+  static constexpr DropWordFacts schema{&GeneratorDialectFacts::drop_schema_plain, nullptr,
+                                        &GeneratorDialectFacts::drop_schema_cascade};
+  return write_drop_words(schema, "DROP SCHEMA", d.cascade, false);
 }
 
 GenStatus Generator::visit_DropNamespace(const DropNamespace& d) {
@@ -138,6 +163,14 @@ GenStatus Generator::visit_DropNamespace(const DropNamespace& d) {
 }
 
 GenStatus Generator::visit_DropDatabase(const DropDatabase& d) {
+  // Where the source's database is a schema and the target's is not, it drops the schema.
+  if (writes_for_a_dialect() && config_->source_dialect && !facts_->database_is_schema &&
+      generator_dialect_facts(*config_->source_dialect).database_is_schema) {
+    DropSchema schema;
+    schema.name = d.name;
+    schema.if_exists = d.if_exists;
+    return visit_DropSchema(schema);
+  }
   QL_GEN_TRY(write_drop_head("DROP DATABASE", d.if_exists, d.name));
   if (d.sync) sp_kw("SYNC");
   return {};

@@ -684,8 +684,13 @@ class Generator {
   template <typename Name>
   GenStatus write_drop_head(std::string_view words, bool if_exists, const Name& name);
   GenStatus write_drop_on_table(const std::optional<TableRef>& table);
-  GenStatus write_drop_words(DropCascade GeneratorDialectFacts::*kind, std::string_view what, bool cascade,
-                             bool restrict);
+  // The effects of one kind of object's DROP: plain, with RESTRICT (null where not read), with CASCADE.
+  struct DropWordFacts {
+    DropEffect GeneratorDialectFacts::*plain;
+    DropEffect GeneratorDialectFacts::*restrict_word;
+    DropEffect GeneratorDialectFacts::*cascade_word;
+  };
+  GenStatus write_drop_words(const DropWordFacts& kind, std::string_view what, bool cascade, bool restrict);
   GenStatus write_drop_parameters(const std::optional<std::vector<DataType>>& parameters);
   GenStatus write_view_columns(const std::vector<ViewColumn>& columns);
   GenStatus write_dotted_name(const std::vector<Identifier>& parts);

@@ -22,9 +22,10 @@ TEST(DropTableStatement, CommonForm) {
     d.iceberg = d.if_exists = d.cascade = d.cascade_constraints = d.restrict = d.purge = d.sync = true;
     d.leading_comments = {"gone"};
   });
-  EXPECT_EQ(gen(all, D::Oracle), "/* gone */ DROP ICEBERG TABLE IF EXISTS s.t CASCADE CONSTRAINTS RESTRICT PURGE SYNC");
-  EXPECT_EQ(gen_with(all, lower_case(D::PostgreSQL)),
-            "/* gone */ drop iceberg table if exists s.t cascade constraints restrict purge sync");
+  // Oracle reads no RESTRICT; CASCADE CONSTRAINTS is its word.
+  EXPECT_EQ(gen(all, D::Oracle), "/* gone */ DROP ICEBERG TABLE IF EXISTS s.t CASCADE CONSTRAINTS PURGE SYNC");
+  EXPECT_EQ(gen_with(all, lower_case(D::Oracle)),
+            "/* gone */ drop iceberg table if exists s.t cascade constraints purge sync");
   EXPECT_EQ(gen(Expression::make<Kind::DropTable>(DropTable{})), "DROP TABLE ");
 }
 

@@ -657,6 +657,12 @@ Result<Expression> set_queries_read_rows_before(Expression statement, DialectTyp
   }) || (u->with && std::any_of(u->with->ctes.begin(), u->with->ctes.end(),
                                 [&](const Cte& c) { return iequals(c.alias.name, copy); })))
     copy += "_";
+  // Quoted as the table's name is, so that it reads where the name needed quotes.
+  const auto copy_name = [&] {
+    Identifier id = make_identifier(copy);
+    id.quoted = target.name.quoted;
+    return id;
+  };
   bool read = false;
   for (auto& item : u->set) {
     Expression& value = item.second;
@@ -666,7 +672,7 @@ Result<Expression> set_queries_read_rows_before(Expression statement, DialectTyp
       TableRef& t = e.get<Kind::Table>();
       // The copy stands under the name the query read the table by.
       if (!t.alias) t.alias = t.name;
-      t.name = make_identifier(copy);
+      t.name = copy_name();
       t.schema.reset();
       t.catalog.reset();
       return e;
@@ -684,7 +690,7 @@ Result<Expression> set_queries_read_rows_before(Expression statement, DialectTyp
   all.expressions.push_back(Expression::make<Kind::Star>());
   all.from = from_of(Expression::make<Kind::Table>(std::move(whole)));
   Cte cte;
-  cte.alias = make_identifier(copy);
+  cte.alias = copy_name();
   cte.this_ = Expression::make<Kind::Select>(std::move(all));
   cte.materialized = true;
   if (!u->with) u->with = With{};
