@@ -222,3 +222,22 @@ def test_a_place_a_star_hides_is_refused_by_name(sql):
     r = q.transpile(sql, "postgres", "mysql")
     assert not r["success"]
     assert "behind a star" in r["error"]
+
+
+# Where ROLLUP is sorted outside the grouped query, the outer sort (with the null tests it gains) must name the
+# inner query's columns: an aggregate there would make the outer query one group of the derived table.
+ROLLUP_SORT_FORMS = [
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY 2 DESC, 1",
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY COUNT(*) DESC, g",
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY c DESC, g DESC",
+    "SELECT g, h, COUNT(*) AS c FROM n GROUP BY ROLLUP (g, h) ORDER BY 3 DESC, 1, 2",
+    "SELECT g, MAX(id) AS m FROM n GROUP BY ROLLUP (g) HAVING MAX(id) > 1 ORDER BY 2 DESC, 1",
+    "SELECT g, SUM(h) AS s FROM n GROUP BY ROLLUP (g) ORDER BY SUM(h) + 0, g",
+]
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_rollup_sorted_by_an_aggregate_keeps_every_row(null_engines, source, target):
+    _, differ = differing(ROLLUP_SORT_FORMS, null_engines[source], null_engines[target],
+                          transpiled(q, source, target), rows)
+    assert not differ, "\n".join(map(str, differ))
