@@ -241,3 +241,19 @@ def test_a_rollup_sorted_by_an_aggregate_keeps_every_row(null_engines, source, t
     _, differ = differing(ROLLUP_SORT_FORMS, null_engines[source], null_engines[target],
                           transpiled(q, source, target), rows)
     assert not differ, "\n".join(map(str, differ))
+
+
+# A key of several columns inside ROLLUP is rolled up as one; WITH ROLLUP's list has no such key.
+COMPOSITE_ROLLUP_FORMS = [
+    "SELECT g, h, COUNT(*) FROM n GROUP BY ROLLUP ((g, h))",
+    "SELECT g, h, COUNT(*) FROM n GROUP BY ROLLUP ((g, h), id)",
+    "SELECT g, COUNT(*) FROM n GROUP BY ROLLUP ((g, 1 + 1))",
+    "SELECT g, COUNT(*) FROM n GROUP BY ROLLUP ((g))",
+]
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_composite_rollup_key(null_engines, source, target):
+    _, differ = differing(COMPOSITE_ROLLUP_FORMS, null_engines[source], null_engines[target],
+                          transpiled(q, source, target), rows_sorted)
+    assert not differ, "\n".join(map(str, differ))
