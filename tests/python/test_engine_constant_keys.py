@@ -173,3 +173,87 @@ def test_a_place_in_mariadb_json_arrayagg_names_its_value(engines, target):
     assert [json_rows(engines["mysql"], f) for f in forms] == expected
     _, differ = differing(forms, engines["mysql"], engines[target], transpiled(q, "mysql", target), json_rows)
     assert not differ, "\n".join(map(str, differ))
+
+
+# A place in ORDER BY over a star: where the target places NULLs otherwise, the null test must read the column the
+# place means (the derived table's names show it) or the translation is refused; a test of the number is a constant.
+# n.g and n.h hold NULLs; id is unique and breaks every tie.
+NULL_ROWS = [(1, 2, None), (2, None, 5), (3, 1, 5), (4, None, None), (5, 2, 7)]
+STAR_SHAPES = [
+    "SELECT * FROM n ORDER BY {p}, 1",
+    "SELECT n.* FROM n ORDER BY {p}, 1",
+    "SELECT *, id AS k FROM n ORDER BY {p}, 1",
+    "SELECT id AS k, n.* FROM n ORDER BY {p}, 1",
+    "SELECT * FROM n WHERE id < 5 ORDER BY {p}, 1 LIMIT 3",
+    "SELECT a.*, b.h AS bh FROM n a LEFT JOIN n b ON a.g = b.id ORDER BY {p}, 1",
+    "SELECT * FROM (SELECT id, g, h FROM n) s ORDER BY {p}, 1",
+    "SELECT s.* FROM (SELECT id, g AS x, h FROM n) s ORDER BY {p}, 1",
+    "SELECT DISTINCT * FROM (SELECT id, g, h FROM n) s ORDER BY {p}, 1",
+    "SELECT * FROM (SELECT id, g, h FROM n UNION SELECT 9, NULL, 1) s ORDER BY {p}, 1",
+    "SELECT * FROM (SELECT * FROM (SELECT id, g, h FROM n) s) u ORDER BY {p}, 1",
+    "SELECT * FROM (SELECT g, COUNT(*) AS c, MIN(id) AS id FROM n GROUP BY g) s ORDER BY {p}, 3",
+]
+STAR_PLACES = ["2", "2 DESC", "3", "3 DESC", "1 DESC"]
+STAR_FORMS = [s.format(p=p) for s in STAR_SHAPES for p in STAR_PLACES]
+# The derived table's first query names every column: these translate everywhere.
+NAMED_STAR_FORMS = [s.format(p=p) for s in STAR_SHAPES[6:] for p in STAR_PLACES]
+
+
+@pytest.fixture(scope="module")
+def null_engines(engine_servers):
+    return engine_servers.seeded(ENGINES, "star_places", "CREATE TABLE n (id INT, g INT, h INT)",
+                                 *("INSERT INTO n VALUES ({}, {}, {})".format(*("NULL" if x is None else x for x in r))
+                                   for r in NULL_ROWS))
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_place_over_a_star_sorts_nulls_as_the_source(null_engines, source, target):
+    ran, differ = differing(STAR_FORMS, null_engines[source], null_engines[target], transpiled(q, source, target),
+                            rows)
+    assert ran, "no form ran on the source engine"
+    assert not differ, "\n".join(map(str, differ))
+    refused = [f for f in NAMED_STAR_FORMS if not q.transpile(f, source, target)["success"]]
+    assert not refused, refused
+
+
+@pytest.mark.parametrize("sql", ["SELECT * FROM n ORDER BY 2, 1", "SELECT *, id FROM n ORDER BY 4 DESC",
+                                 "SELECT n.* FROM n ORDER BY 3"])
+def test_a_place_a_star_hides_is_refused_by_name(sql):
+    r = q.transpile(sql, "postgres", "mysql")
+    assert not r["success"]
+    assert "behind a star" in r["error"]
+
+
+# Where ROLLUP is sorted outside the grouped query, the outer sort (with the null tests it gains) must name the
+# inner query's columns: an aggregate there would make the outer query one group of the derived table.
+ROLLUP_SORT_FORMS = [
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY 2 DESC, 1",
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY COUNT(*) DESC, g",
+    "SELECT g, COUNT(*) AS c FROM n GROUP BY ROLLUP (g) ORDER BY c DESC, g DESC",
+    "SELECT g, h, COUNT(*) AS c FROM n GROUP BY ROLLUP (g, h) ORDER BY 3 DESC, 1, 2",
+    "SELECT g, MAX(id) AS m FROM n GROUP BY ROLLUP (g) HAVING MAX(id) > 1 ORDER BY 2 DESC, 1",
+    "SELECT g, SUM(h) AS s FROM n GROUP BY ROLLUP (g) ORDER BY SUM(h) + 0, g",
+]
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_rollup_sorted_by_an_aggregate_keeps_every_row(null_engines, source, target):
+    _, differ = differing(ROLLUP_SORT_FORMS, null_engines[source], null_engines[target],
+                          transpiled(q, source, target), rows)
+    assert not differ, "\n".join(map(str, differ))
+
+
+# A key of several columns inside ROLLUP is rolled up as one; WITH ROLLUP's list has no such key.
+COMPOSITE_ROLLUP_FORMS = [
+    "SELECT g, h, COUNT(*) FROM n GROUP BY ROLLUP ((g, h))",
+    "SELECT g, h, COUNT(*) FROM n GROUP BY ROLLUP ((g, h), id)",
+    "SELECT g, COUNT(*) FROM n GROUP BY ROLLUP ((g, 1 + 1))",
+    "SELECT g, COUNT(*) FROM n GROUP BY ROLLUP ((g))",
+]
+
+
+@pytest.mark.parametrize("source,target", pairs())
+def test_a_composite_rollup_key(null_engines, source, target):
+    _, differ = differing(COMPOSITE_ROLLUP_FORMS, null_engines[source], null_engines[target],
+                          transpiled(q, source, target), rows_sorted)
+    assert not differ, "\n".join(map(str, differ))

@@ -613,6 +613,9 @@ GenStatus Generator::generate_group_by_clause(const GroupBy& g) {
       rolled = &f->args;
     }
     if (rolled && !rolled->empty()) {
+      // The modifier's list is plain keys: a key of several columns, rolled up as one, has no spelling.
+      for (const auto& e : *rolled)
+        if (e.is(Kind::Tuple)) return refuse("ROLLUP of a key of several columns");
       items.clear();
       for (const auto& e : *rolled) items.push_back(&e);
       with_rollup = true;

@@ -430,13 +430,13 @@ bool groups_by_extension(const Select& s) {
 
 }  // namespace
 
-RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
+RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect, bool* unplaced) {
   bool acted = false;
   auto flag_items = [&](std::vector<Ordered>& items, std::span<const Expression> projection = {},
                         bool aggregate_aliases = false) {
     if (!states_null_placement(items)) return;
     acted = true;
-    apply_order_flag_to_items(items, dialect, projection, aggregate_aliases);
+    apply_order_flag_to_items(items, dialect, projection, aggregate_aliases, unplaced);
   };
   auto flag = [&](std::optional<OrderBy>& order_by) {
     if (order_by) flag_items(order_by->expressions);
@@ -447,7 +447,13 @@ RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect) {
       // A DISTINCT ON is rebuilt from its ORDER BY, which places NULLs as the source did.
       // A grouping extension is rebuilt with its ORDER BY outside the grouped query, where an
       // alias is a column of its own.
-      if (s.order_by && !s.distinct_on) flag_items(s.order_by->expressions, s.expressions, !groups_by_extension(s));
+      // A star over one derived table shows its columns by the table's own names.
+      if (s.order_by && !s.distinct_on) {
+        const std::optional<std::vector<Expression>> shown =
+            states_null_placement(s.order_by->expressions) ? star_outputs(s) : std::nullopt;
+        flag_items(s.order_by->expressions, shown ? std::span<const Expression>(*shown) : std::span<const Expression>(s.expressions),
+                   !groups_by_extension(s));
+      }
       if (s.windows)
         for (NamedWindow& w : *s.windows) flag_items(w.spec.order_by);
       break;
@@ -684,18 +690,24 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
   // other ORDER BY already placed and leave it as it is.
   bool deferred = false;
   bool once_changed = false;
+  // A null test of a place a star hides would test the number, a constant: refused by name.
+  bool unplaced = false;
+  const auto hidden_place = [] {
+    return unexpected(Error::unsupported("NULLS FIRST or LAST on a sort position behind a star", "MySQL"));
+  };
   Result<Expression> once = rewrite_walk(
       std::move(statement), acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
                                        Kind::WindowFunction},
-                                      [dialect, &deferred](Expression node) -> RuleAnswer {
+                                      [dialect, &deferred, &unplaced](Expression node) -> RuleAnswer {
                                         if (const Select* s = node.get_if<Kind::Select>();
                                             s && placed_otherwise_under_set_operation(*s)) {
                                           deferred = true;
                                           return unchanged(std::move(node));
                                         }
-                                        return apply_order_flag_answer(std::move(node), dialect);
+                                        return apply_order_flag_answer(std::move(node), dialect, &unplaced);
                                       }),
       once_changed);
+  if (once && unplaced) return hidden_place();
   if (!once || !deferred) {
     changed = once_changed;
     return once;
@@ -712,8 +724,11 @@ Result<Expression> walk_apply_order_flag(Expression statement, DialectType diale
   auto out = rewrite_walk(std::move(*placed),
                           acting_on({Kind::Select, Kind::Union, Kind::Intersect, Kind::Except, Kind::Subquery,
                                      Kind::WindowFunction},
-                                    [dialect](Expression node) { return apply_order_flag_answer(std::move(node), dialect); }),
+                                    [dialect, &unplaced](Expression node) {
+                                      return apply_order_flag_answer(std::move(node), dialect, &unplaced);
+                                    }),
                           second);
+  if (out && unplaced) return hidden_place();
   changed = once_changed || first || second;
   return out;
 }

@@ -43,7 +43,7 @@ Expression unwrap_like_all_marker_paren(Expression node);
 // The ORDER BY lists held directly by the node, written for `dialect`'s null placement.
 Expression apply_order_flag(Expression node, DialectType dialect);
 // The same, saying whether any list stated where its NULLs go (the only lists it rewrites).
-RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect);
+RuleAnswer apply_order_flag_answer(Expression node, DialectType dialect, bool* unplaced = nullptr);
 // The types SQLite does not know, as TEXT or INTEGER, in DataType nodes and CREATE TABLE columns.
 Expression rewrite_timestamptz_for_sqlite(Expression node);
 DataType timestamptz_for_sqlite(DataType type);

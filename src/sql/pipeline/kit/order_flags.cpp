@@ -21,6 +21,12 @@ namespace vernatic::dialects {
 
 // A null test of the number itself would be a constant and leave the NULL rows where they were.
 const Expression* positional_item(const Expression& key, std::span<const Expression> projection) {
+  bool unplaced = false;
+  return positional_item(key, projection, unplaced);
+}
+
+const Expression* positional_item(const Expression& key, std::span<const Expression> projection, bool& unplaced) {
+  unplaced = false;
   // Brackets and stacked signs fold into the number: (2) and -(-1) are places too.
   const Expression* at = &key;
   bool negated = false;
@@ -39,11 +45,53 @@ const Expression* positional_item(const Expression& key, std::span<const Express
     return nullptr;
   std::size_t n = 0;
   for (char c : digits) n = n * 10 + static_cast<std::size_t>(c - '0');
+  // A star at or before the place spreads into columns the list does not show: the place is
+  // none of the items as written.
+  for (std::size_t i = 0; i < projection.size() && i < n; ++i)
+    if (projection[i].is(Kind::Star)) {
+      unplaced = true;
+      return nullptr;
+    }
   if (n == 0 || n > projection.size()) return nullptr;
   const Expression& item = projection[n - 1];
-  if (item.is(Kind::Star)) return nullptr;
   if (const Alias* a = item.get_if<Kind::Alias>()) return &a->this_;
   return &item;
+}
+
+std::optional<std::vector<Expression>> star_outputs(const Select& s) {
+  const auto lone_star = [](const Select& q) -> const Star* {
+    if (q.expressions.size() != 1 || !q.joins.empty() || !q.from || q.from->expressions.size() != 1) return nullptr;
+    const Star* star = q.expressions.front().get_if<Kind::Star>();
+    if (!star || star->except || star->replace || star->rename) return nullptr;
+    return q.from->expressions.front().is(Kind::Subquery) ? star : nullptr;
+  };
+  if (!lone_star(s)) return std::nullopt;
+  // The names come from the first query of the derived table, through stars over further
+  // derived tables and the left side of set operations.
+  const Select* head = &s;
+  for (std::size_t depth = 0; head && lone_star(*head); ++depth) {
+    if (depth > 64) return std::nullopt;
+    const Expression* first = &head->from->expressions.front().get<Kind::Subquery>().this_;
+    for (;;) {
+      if (const Union* u = first->get_if<Kind::Union>()) first = &u->left;
+      else if (const Intersect* i = first->get_if<Kind::Intersect>()) first = &i->left;
+      else if (const Except* e = first->get_if<Kind::Except>()) first = &e->left;
+      else if (const Subquery* q = first->get_if<Kind::Subquery>()) first = &q->this_;
+      else break;
+    }
+    head = first->get_if<Kind::Select>();
+  }
+  if (!head) return std::nullopt;
+  std::vector<Expression> outputs;
+  outputs.reserve(head->expressions.size());
+  for (const Expression& item : head->expressions) {
+    Column column;
+    if (const Alias* a = item.get_if<Kind::Alias>()) column.name = a->alias;
+    else if (const Column* c = item.get_if<Kind::Column>()) column.name = c->name;
+    if (column.name.name.empty()) return std::nullopt;
+    outputs.push_back(Expression::make<Kind::Column>(std::move(column)));
+  }
+  return outputs;
 }
 
 namespace {
@@ -77,7 +125,7 @@ const Expression* aliased_aggregate(const Expression& key, std::span<const Expre
 }  // namespace
 
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::span<const Expression> projection,
-                               bool aggregate_aliases) {
+                               bool aggregate_aliases, bool* unplaced) {
   // The generator reads the same placement when it drops a NULLS clause that restates it.
   const NullOrdering placement = dialect_semantics(d).null_ordering;
   const auto needs_test = [placement](const Ordered& item) {
@@ -111,7 +159,9 @@ bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType d, std::
     item.nulls_first.reset();
     if (extra) {
       IsNull test;
-      const Expression* named = positional_item(item.this_, projection);
+      bool hidden = false;
+      const Expression* named = positional_item(item.this_, projection, hidden);
+      if (hidden && unplaced) *unplaced = true;
       if (!named && aggregate_aliases) named = aliased_aggregate(item.this_, projection);
       test.this_ = named ? named->clone() : item.this_.clone();
       test.not_ = first;

@@ -240,12 +240,18 @@ namespace dialects {
 // The projection item a key by position names (ORDER BY 2), its alias taken off; null for any
 // other key, a place past the list, or a star.
 const Expression* positional_item(const Expression& key, std::span<const Expression> projection);
+// The same; `unplaced` tells a place that a star at or before it hides from the list.
+const Expression* positional_item(const Expression& key, std::span<const Expression> projection, bool& unplaced);
+// The output columns of `SELECT *` over one derived table whose first query names every item,
+// or none.
+std::optional<std::vector<Expression>> star_outputs(const Select& s);
 // Null ordering of one ORDER BY list for a dialect's default; true when a key was inserted. The
 // projection, when given, is what positional keys refer to; with `aggregate_aliases`, a key that
 // names an aggregate or window item by its alias is tested through the item, where the list stays
 // in the item's own query.
 bool apply_order_flag_to_items(std::vector<Ordered>& items, DialectType dialect,
-                               std::span<const Expression> projection = {}, bool aggregate_aliases = false);
+                               std::span<const Expression> projection = {}, bool aggregate_aliases = false,
+                               bool* unplaced = nullptr);
 // Runs apply_order_flag_to_items over the ORDER BY lists of the statement's queries.
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect);
 Result<Expression> walk_apply_order_flag(Expression statement, DialectType dialect, bool& changed);

@@ -88,6 +88,22 @@ std::optional<Expression> outer_key(const Expression& key, const std::vector<Exp
       known = false;
       break;
     }
+    // An item's value inside the key (the null test of a sorted aggregate) reads as the item's
+    // name; an aggregate or window of no named item would make the outer query one group.
+    bool matched = false;
+    for (const Expression& item : items) {
+      if (e->is(Kind::Column) || !same_key(*e, item_value(item))) continue;
+      std::optional<std::string> name = output_name(item);
+      if (name) *e = Expression::column_owned(std::move(*name));
+      known = name.has_value();
+      matched = true;
+      break;
+    }
+    if (matched) continue;
+    if (is_aggregate_node(*e) || e->is(Kind::WindowFunction)) {
+      known = false;
+      break;
+    }
     if (const Column* c = e->get_if<Kind::Column>()) {
       bool returned = false;
       for (const Expression& item : items) {
