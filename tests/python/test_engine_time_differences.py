@@ -15,10 +15,12 @@ import pytest
 import quorlane_core as q
 
 # A difference of hours, of most of a year, of half a second short of a day, a negative one of hours, a negative
-# one under a second, and a NULL.
+# one under a second, and a NULL; then moments written with four to six digits of a second.
 ROWS = (("2024-02-29 10:00:00", "2024-02-28 09:00:00"), ("2024-12-31 00:00:00", "2023-01-01 00:00:00"),
         ("2024-03-01 00:00:00", "2024-02-28 23:59:59.5"), ("2024-01-01 06:30:00", "2024-01-02 08:45:00"),
-        ("2024-01-01 00:00:00.47", "2024-01-01 00:00:01"), (None, "2024-01-01 00:00:00"))
+        ("2024-01-01 00:00:00.47", "2024-01-01 00:00:01"), (None, "2024-01-01 00:00:00"),
+        ("2024-05-05 05:05:05.123456", "2024-05-05 05:05:05.654321"), ("2024-05-05 05:05:05.5", "2024-05-04 05:05:05.1234"),
+        ("2024-05-05 05:05:06", "2024-05-05 05:05:05.12345"))
 PARTS = ("EPOCH", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND", "MICROSECOND")
 # The part words a source spells besides (PostgreSQL's plural ones).
 MORE_PARTS = {"postgres": ("MILLISECONDS", "MICROSECONDS")}
@@ -35,9 +37,13 @@ SHAPES = {
     "with": "WITH c AS (SELECT id, {a} AS a, {b} AS b FROM t) SELECT id, EXTRACT({part} FROM a - b) AS v FROM c ORDER BY id",
     "derived": "SELECT q.id, EXTRACT({part} FROM q.a - q.b) AS v FROM (SELECT id, {a} AS a, {b} AS b FROM t) AS q ORDER BY q.id",
     "coalesce": "SELECT id, EXTRACT({part} FROM COALESCE({a}, {a_lit}) - {b}) AS v FROM t ORDER BY id",
+    "coalesce-of-both": "SELECT id, EXTRACT({part} FROM COALESCE({a}, {b}) - {b}) AS v FROM t ORDER BY id",
+    "case": "SELECT id, EXTRACT({part} FROM CASE WHEN id > 2 THEN {a} ELSE {b} END - {b}) AS v FROM t ORDER BY id",
     "with-coalesce": "WITH c AS (SELECT id, COALESCE({a}, {a_lit}) AS a FROM t) SELECT c.id, EXTRACT({part} FROM c.a - {b}) AS v "
                      "FROM c JOIN t ON t.id = c.id ORDER BY c.id",
 }
+# Operand forms of one source only.
+MORE_SHAPES = {"duckdb": {"ifnull": "SELECT id, EXTRACT({part} FROM IFNULL({a}, {b}) - {b}) AS v FROM t ORDER BY id"}}
 
 
 def rows_query(source):
@@ -59,7 +65,7 @@ def with_rows(source, sql):
 def shape_params():
     for source, casts in CASTS.items():
         targets = ("mysql", "sqlite", "postgres") if source == "duckdb" else ("mysql", "sqlite", "duckdb")
-        for shape, form in SHAPES.items():
+        for shape, form in (SHAPES | MORE_SHAPES.get(source, {})).items():
             for cast in casts:
                 for left, right in CLOCKS + MORE_CLOCKS.get(source, ()):
                     for part in PARTS + MORE_PARTS.get(source, ()):
