@@ -154,3 +154,57 @@ def test_parts_of_timestamp_differences_from_sources_of_interval_differences(scr
     assert r["success"], r["error"]
     got = [(int(i), number(v)) for i, v in scratch_engine(target, "time_differences").run(r["transpiled_sql"][-1])]
     assert got == want, r["transpiled_sql"][-1]
+
+
+# Columns whose type only the table declares, read through a COALESCE, IFNULL or CASE of them, or as the bare
+# columns of a WITH query: each engine's own moment type (SQLite's is its text).
+MOMENT_TYPES = {"postgres": "TIMESTAMP", "duckdb": "TIMESTAMP", "mysql": "DATETIME(6)", "sqlite": "TEXT"}
+COLUMN_SHAPES = {
+    "coalesce": "SELECT id, {read} AS v FROM tt ORDER BY id",
+    "with": "WITH c AS (SELECT id, ts AS x, tu AS y FROM tt) SELECT id, {read} AS v FROM c ORDER BY id",
+}
+COLUMN_OPERANDS = {
+    "coalesce": (("COALESCE(ts, tu)", "tu"), ("tu", "COALESCE(ts, tu)"), ("CASE WHEN id > 2 THEN ts ELSE tu END", "tu"),
+                 ("COALESCE(d, tu)", "tu")),
+    "with": (("x", "y"), ("y", "x")),
+}
+MORE_COLUMN_OPERANDS = {"duckdb": (("IFNULL(ts, tu)", "tu"),)}
+# PostgreSQL's DATE_PART words of the parts under a second.
+PART_WORDS = {"postgres": ("ms", "msec", "milliseconds", "us", "microseconds")}
+
+
+def typed_table(engine, dialect):
+    t = MOMENT_TYPES[dialect]
+    engine.script(f"CREATE TABLE tt (id INT, ts {t}, tu {t}, d DATE)")
+    values = ", ".join(f"({i}, {'NULL' if s is None else repr(s)}, '{u}', '{u[:10]}')" for i, (s, u) in enumerate(ROWS))
+    engine.script(f"INSERT INTO tt (id, ts, tu, d) VALUES {values}")
+
+
+def column_params():
+    for source in ("duckdb", "postgres"):
+        for shape, form in COLUMN_SHAPES.items():
+            operands = COLUMN_OPERANDS[shape] + (MORE_COLUMN_OPERANDS.get(source, ()) if shape == "coalesce" else ())
+            for a, b in operands:
+                reads = [(p, f"EXTRACT({p} FROM {a} - {b})") for p in PARTS + MORE_PARTS.get(source, ())]
+                reads += [(w, f"DATE_PART('{w}', {a} - {b})") for w in PART_WORDS.get(source, ())]
+                for part, read in reads:
+                    for target in ("mysql", "sqlite"):
+                        refused = target == "sqlite" and part.upper().startswith(("MI", "MS", "US")) and part.upper() != "MINUTE"
+                        yield pytest.param(source, target, form.format(read=read), refused,
+                                           id=f"{source}-{target}-{shape}-{a}-{b}-{part}")
+
+
+@pytest.mark.parametrize("source, target, sql, refused", column_params())
+def test_parts_of_differences_of_declared_columns_hold_through_their_wrappers(scratch_engine, source, target, sql, refused):
+    engine = scratch_engine(source, "time_differences")
+    typed_table(engine, source)
+    want = [(int(i), number(v)) for i, v in engine.run(sql)]
+    r = q.transpile(sql, source, target)
+    if refused:
+        assert not r["success"] and "an interval between two times" in r["error"], r
+        return
+    assert r["success"], r["error"]
+    engine = scratch_engine(target, "time_differences")
+    typed_table(engine, target)
+    got = [(int(i), number(v)) for i, v in engine.run(r["transpiled_sql"][-1])]
+    assert got == want, r["transpiled_sql"][-1]
