@@ -3,10 +3,10 @@ EPOCH FROM a - b)), proved on the engines. MariaDB and SQLite hold no interval: 
 two moments, and that holds however the text shows the operands' types — a cast written in the difference, a
 column of a WITH query or a derived table that computes one, a COALESCE of them, a safe cast.
 
-References: DuckDB and PostgreSQL are their own engines' answers. Spark, Databricks and Trino run on no engine
+References: DuckDB and PostgreSQL are their own engines' answers. Spark, Databricks, Trino and Redshift run on no engine
 here: their values are written by hand from what they document — a timestamp less a timestamp is an interval of
 days and a time under a day, of the difference's sign; its DAY, HOUR and MINUTE are those fields, each cut toward
-zero; Spark's SECOND keeps the fraction of the second, Trino's is the whole second."""
+zero; Spark's and Redshift's SECOND keep the fraction of the second, Trino's is the whole second."""
 import datetime
 import re
 
@@ -126,7 +126,7 @@ HAND_PARTS = {
     "MINUTE": lambda us, whole: cut(kept(us, 3_600_000_000), 60_000_000),
     "SECOND": lambda us, whole: cut(kept(us, 60_000_000), 1_000_000) if whole else kept(us, 60_000_000) / 1e6,
 }
-HAND_SOURCES = {"spark": False, "databricks": False, "trino": True}  # whether SECOND is the whole second
+HAND_SOURCES = {"spark": False, "databricks": False, "trino": True, "redshift": False}  # whether SECOND is the whole second
 
 
 # Spark's SECOND of a difference keeps its fraction into MariaDB and SQLite, where the part is computed from the
@@ -139,7 +139,7 @@ def hand_params():
     for source, whole in HAND_SOURCES.items():
         for part in HAND_PARTS:
             for target in ("postgres", "mysql", "sqlite", "duckdb"):
-                marks = FRACTION_DROPPED if part == "SECOND" and not whole and target in ("postgres", "duckdb") else ()
+                marks = FRACTION_DROPPED if part == "SECOND" and source in ("spark", "databricks") and target in ("postgres", "duckdb") else ()
                 yield pytest.param(source, part, whole, target, id=f"{source}-{target}-{part}", marks=marks)
 
 
