@@ -3,10 +3,10 @@ EPOCH FROM a - b)), proved on the engines. MariaDB and SQLite hold no interval: 
 two moments, and that holds however the text shows the operands' types — a cast written in the difference, a
 column of a WITH query or a derived table that computes one, a COALESCE of them, a safe cast.
 
-References: DuckDB and PostgreSQL are their own engines' answers. Spark, Databricks and Trino run on no engine
+References: DuckDB and PostgreSQL are their own engines' answers. Spark, Databricks, Trino and Redshift run on no engine
 here: their values are written by hand from what they document — a timestamp less a timestamp is an interval of
 days and a time under a day, of the difference's sign; its DAY, HOUR and MINUTE are those fields, each cut toward
-zero; Spark's SECOND keeps the fraction of the second, Trino's is the whole second."""
+zero; Spark's and Redshift's SECOND keep the fraction of the second, Trino's is the whole second."""
 import datetime
 import re
 
@@ -15,10 +15,12 @@ import pytest
 import quorlane_core as q
 
 # A difference of hours, of most of a year, of half a second short of a day, a negative one of hours, a negative
-# one under a second, and a NULL.
+# one under a second, and a NULL; then moments written with four to six digits of a second.
 ROWS = (("2024-02-29 10:00:00", "2024-02-28 09:00:00"), ("2024-12-31 00:00:00", "2023-01-01 00:00:00"),
         ("2024-03-01 00:00:00", "2024-02-28 23:59:59.5"), ("2024-01-01 06:30:00", "2024-01-02 08:45:00"),
-        ("2024-01-01 00:00:00.47", "2024-01-01 00:00:01"), (None, "2024-01-01 00:00:00"))
+        ("2024-01-01 00:00:00.47", "2024-01-01 00:00:01"), (None, "2024-01-01 00:00:00"),
+        ("2024-05-05 05:05:05.123456", "2024-05-05 05:05:05.654321"), ("2024-05-05 05:05:05.5", "2024-05-04 05:05:05.1234"),
+        ("2024-05-05 05:05:06", "2024-05-05 05:05:05.12345"))
 PARTS = ("EPOCH", "DAY", "HOUR", "MINUTE", "SECOND", "MILLISECOND", "MICROSECOND")
 # The part words a source spells besides (PostgreSQL's plural ones).
 MORE_PARTS = {"postgres": ("MILLISECONDS", "MICROSECONDS")}
@@ -35,9 +37,13 @@ SHAPES = {
     "with": "WITH c AS (SELECT id, {a} AS a, {b} AS b FROM t) SELECT id, EXTRACT({part} FROM a - b) AS v FROM c ORDER BY id",
     "derived": "SELECT q.id, EXTRACT({part} FROM q.a - q.b) AS v FROM (SELECT id, {a} AS a, {b} AS b FROM t) AS q ORDER BY q.id",
     "coalesce": "SELECT id, EXTRACT({part} FROM COALESCE({a}, {a_lit}) - {b}) AS v FROM t ORDER BY id",
+    "coalesce-of-both": "SELECT id, EXTRACT({part} FROM COALESCE({a}, {b}) - {b}) AS v FROM t ORDER BY id",
+    "case": "SELECT id, EXTRACT({part} FROM CASE WHEN id > 2 THEN {a} ELSE {b} END - {b}) AS v FROM t ORDER BY id",
     "with-coalesce": "WITH c AS (SELECT id, COALESCE({a}, {a_lit}) AS a FROM t) SELECT c.id, EXTRACT({part} FROM c.a - {b}) AS v "
                      "FROM c JOIN t ON t.id = c.id ORDER BY c.id",
 }
+# Operand forms of one source only.
+MORE_SHAPES = {"duckdb": {"ifnull": "SELECT id, EXTRACT({part} FROM IFNULL({a}, {b}) - {b}) AS v FROM t ORDER BY id"}}
 
 
 def rows_query(source):
@@ -59,7 +65,7 @@ def with_rows(source, sql):
 def shape_params():
     for source, casts in CASTS.items():
         targets = ("mysql", "sqlite", "postgres") if source == "duckdb" else ("mysql", "sqlite", "duckdb")
-        for shape, form in SHAPES.items():
+        for shape, form in (SHAPES | MORE_SHAPES.get(source, {})).items():
             for cast in casts:
                 for left, right in CLOCKS + MORE_CLOCKS.get(source, ()):
                     for part in PARTS + MORE_PARTS.get(source, ()):
@@ -120,7 +126,7 @@ HAND_PARTS = {
     "MINUTE": lambda us, whole: cut(kept(us, 3_600_000_000), 60_000_000),
     "SECOND": lambda us, whole: cut(kept(us, 60_000_000), 1_000_000) if whole else kept(us, 60_000_000) / 1e6,
 }
-HAND_SOURCES = {"spark": False, "databricks": False, "trino": True}  # whether SECOND is the whole second
+HAND_SOURCES = {"spark": False, "databricks": False, "trino": True, "redshift": False}  # whether SECOND is the whole second
 
 
 # Spark's SECOND of a difference keeps its fraction into MariaDB and SQLite, where the part is computed from the
@@ -133,7 +139,7 @@ def hand_params():
     for source, whole in HAND_SOURCES.items():
         for part in HAND_PARTS:
             for target in ("postgres", "mysql", "sqlite", "duckdb"):
-                marks = FRACTION_DROPPED if part == "SECOND" and not whole and target in ("postgres", "duckdb") else ()
+                marks = FRACTION_DROPPED if part == "SECOND" and source in ("spark", "databricks") and target in ("postgres", "duckdb") else ()
                 yield pytest.param(source, part, whole, target, id=f"{source}-{target}-{part}", marks=marks)
 
 
@@ -147,4 +153,58 @@ def test_parts_of_timestamp_differences_from_sources_of_interval_differences(scr
     r = q.transpile(sql, source, target)
     assert r["success"], r["error"]
     got = [(int(i), number(v)) for i, v in scratch_engine(target, "time_differences").run(r["transpiled_sql"][-1])]
+    assert got == want, r["transpiled_sql"][-1]
+
+
+# Columns whose type only the table declares, read through a COALESCE, IFNULL or CASE of them, or as the bare
+# columns of a WITH query: each engine's own moment type (SQLite's is its text).
+MOMENT_TYPES = {"postgres": "TIMESTAMP", "duckdb": "TIMESTAMP", "mysql": "DATETIME(6)", "sqlite": "TEXT"}
+COLUMN_SHAPES = {
+    "coalesce": "SELECT id, {read} AS v FROM tt ORDER BY id",
+    "with": "WITH c AS (SELECT id, ts AS x, tu AS y FROM tt) SELECT id, {read} AS v FROM c ORDER BY id",
+}
+COLUMN_OPERANDS = {
+    "coalesce": (("COALESCE(ts, tu)", "tu"), ("tu", "COALESCE(ts, tu)"), ("CASE WHEN id > 2 THEN ts ELSE tu END", "tu"),
+                 ("COALESCE(d, tu)", "tu")),
+    "with": (("x", "y"), ("y", "x")),
+}
+MORE_COLUMN_OPERANDS = {"duckdb": (("IFNULL(ts, tu)", "tu"),)}
+# PostgreSQL's DATE_PART words of the parts under a second.
+PART_WORDS = {"postgres": ("ms", "msec", "milliseconds", "us", "microseconds")}
+
+
+def typed_table(engine, dialect):
+    t = MOMENT_TYPES[dialect]
+    engine.script(f"CREATE TABLE tt (id INT, ts {t}, tu {t}, d DATE)")
+    values = ", ".join(f"({i}, {'NULL' if s is None else repr(s)}, '{u}', '{u[:10]}')" for i, (s, u) in enumerate(ROWS))
+    engine.script(f"INSERT INTO tt (id, ts, tu, d) VALUES {values}")
+
+
+def column_params():
+    for source in ("duckdb", "postgres"):
+        for shape, form in COLUMN_SHAPES.items():
+            operands = COLUMN_OPERANDS[shape] + (MORE_COLUMN_OPERANDS.get(source, ()) if shape == "coalesce" else ())
+            for a, b in operands:
+                reads = [(p, f"EXTRACT({p} FROM {a} - {b})") for p in PARTS + MORE_PARTS.get(source, ())]
+                reads += [(w, f"DATE_PART('{w}', {a} - {b})") for w in PART_WORDS.get(source, ())]
+                for part, read in reads:
+                    for target in ("mysql", "sqlite"):
+                        refused = target == "sqlite" and part.upper().startswith(("MI", "MS", "US")) and part.upper() != "MINUTE"
+                        yield pytest.param(source, target, form.format(read=read), refused,
+                                           id=f"{source}-{target}-{shape}-{a}-{b}-{part}")
+
+
+@pytest.mark.parametrize("source, target, sql, refused", column_params())
+def test_parts_of_differences_of_declared_columns_hold_through_their_wrappers(scratch_engine, source, target, sql, refused):
+    engine = scratch_engine(source, "time_differences")
+    typed_table(engine, source)
+    want = [(int(i), number(v)) for i, v in engine.run(sql)]
+    r = q.transpile(sql, source, target)
+    if refused:
+        assert not r["success"] and "an interval between two times" in r["error"], r
+        return
+    assert r["success"], r["error"]
+    engine = scratch_engine(target, "time_differences")
+    typed_table(engine, target)
+    got = [(int(i), number(v)) for i, v in engine.run(r["transpiled_sql"][-1])]
     assert got == want, r["transpiled_sql"][-1]

@@ -1656,8 +1656,8 @@ constexpr DialectSet kIntervalDifferenceSources =
     kPostgreSQL | kDuckDB | DialectSet::of(D::CockroachDB, D::Materialize, D::RisingWave);
 
 // Sources where only a timestamp less a timestamp is such an interval: Oracle's date less a date
-// counts days, and the others have no date less a timestamp.
-constexpr DialectSet kTimestampIntervalDifferenceSources = kOracle | kTrinoFamily | kSparkPair;
+// counts days, and the others have no date less a timestamp (Redshift documents only that one).
+constexpr DialectSet kTimestampIntervalDifferenceSources = kOracle | kTrinoFamily | kSparkPair | kRedshift;
 
 // Sources whose date less a date counts days but whose value cast to TIMESTAMP is a timestamp, and a
 // timestamp less anything an interval: Oracle's.
@@ -2613,16 +2613,40 @@ std::optional<IntervalPart> interval_part(const DateTimeField& f) {
   return std::nullopt;
 }
 
+// A column, or the first not NULL or a CASE of columns and shown moments: a value of the columns'
+// own type.
+bool column_valued(const Expression& e, int depth = 0) {
+  const Expression& x = without_parens(e);
+  if (x.is(Kind::Column)) return true;
+  std::vector<const Expression*> branches;
+  if (const Case* c = x.get_if<Kind::Case>()) {
+    for (const auto& [when, then] : c->whens) branches.push_back(&then);
+    if (c->else_) branches.push_back(&*c->else_);
+  } else if (x.is(Kind::Coalesce)) {
+    for (const Expression& arg : x.get_as<VarArgFunc>()->expressions) branches.push_back(&arg);
+  } else if (x.is(Kind::IfNull) || x.is(Kind::Nvl)) {
+    branches = {&x.get_as<BinaryFunc>()->this_, &x.get_as<BinaryFunc>()->expression};
+  }
+  if (branches.empty() || depth > 32) return false;
+  bool any_column = false;
+  for (const Expression* b : branches) {
+    if (b->is(Kind::Null) || shows_timestamp(*b) || shows_date(*b)) continue;
+    if (!column_valued(*b, depth + 1)) return false;
+    any_column = true;
+  }
+  return any_column;
+}
+
 // The difference's own operands, when the EXTRACT reads a time less a time: a side shows a
-// timestamp, or both are columns (the sources read these parts of no number, and the targets hold
-// no intervals for a column to be, so only times are left), as the seconds between them are read.
+// timestamp, or both are columns or values of columns (the sources read these parts of no number,
+// and the targets hold no intervals for a column to be, so only times are left), as the seconds
+// between them are read.
 BinaryOp* time_difference(Expression& x) {
   Expression* v = &x;
   v = &without_parens(*v);
   BinaryOp* d = v->get_if<Kind::Sub>();
   if (!d || d->right.is(Kind::Interval)) return nullptr;
-  const auto column = [](const Expression& e) { return without_parens(e).is(Kind::Column); };
-  if (!(shows_timestamp(d->left) || shows_timestamp(d->right) || (column(d->left) && column(d->right)))) return nullptr;
+  if (!(shows_timestamp(d->left) || shows_timestamp(d->right) || (column_valued(d->left) && column_valued(d->right)))) return nullptr;
   return d;
 }
 
@@ -2641,13 +2665,16 @@ constexpr DialectSet kSubsecondIntervalPartSources = kIntervalDifferenceSources;
 // SQLite's count between two moments rounds to milliseconds, which the parts under a second would show.
 constexpr DialectSet kMillisecondCountTargets = kSQLite;
 
-std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
+std::optional<Result<Expression>> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair) {
   if (!pair.from(kIntervalPartSources) || !pair.to(kMysqlPair | kSQLite)) return std::nullopt;
   const std::optional<bool> subsecond = subsecond_field(field);
-  if (subsecond && (!pair.from(kSubsecondIntervalPartSources) || pair.to(kMillisecondCountTargets))) return std::nullopt;
+  if (subsecond && !pair.from(kSubsecondIntervalPartSources)) return std::nullopt;
   std::optional<IntervalPart> part = interval_part(field);
   BinaryOp* d = time_difference(x);
   if (!part || !d) return std::nullopt;
+  // The target's own part of a moment would read the difference as one.
+  if (subsecond && pair.to(kMillisecondCountTargets))
+    return unexpected(Error::unsupported("an interval between two times", dialect_name(pair.target)));
   const bool sqlite = pair.to(kSQLite);
   const std::int64_t per = sqlite ? 1000 : 1;
   Expression count;
@@ -2693,7 +2720,8 @@ bool reads_a_difference(const Expression& node, bool subseconds = false) {
   const Function* f = node.get_if<Kind::Function>();
   if (!f || f->args.size() != 2 || !normalise::iequals(f->name, "DATE_PART") || !string_text(f->args[0])) return false;
   const std::string part = literal_string_value_upper(f->args[0]);
-  return part == "EPOCH" || part == "DAY" || part == "HOUR" || part == "MINUTE" || part == "SECOND";
+  return part == "EPOCH" || part == "DAY" || part == "HOUR" || part == "MINUTE" || part == "SECOND" ||
+         (subseconds && subsecond_word(part).has_value());
 }
 
 // An interval literal whose length compares as its seconds since 1970 count it: days and times of
@@ -2798,7 +2826,7 @@ Outcome epoch_of_a_time_of_day(Expression& node, const Pair& pair) {
 
 Outcome interval_part_of_difference(Expression& node, const Pair& pair) {
   ExtractFunc& x = node.get<Kind::Extract>();
-  if (std::optional<Expression> form = interval_part_form(x.field, x.this_, pair)) return Outcome::done(std::move(*form));
+  if (std::optional<Result<Expression>> form = interval_part_form(x.field, x.this_, pair)) return Outcome::done(std::move(*form));
   return Outcome::decline();
 }
 

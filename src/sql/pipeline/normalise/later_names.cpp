@@ -1288,8 +1288,12 @@ Outcome datepart(Expression& node, const Pair& pair) {
     return Outcome::done(Expression::make<Kind::Extract>(std::move(e)));
   }
   if (std::optional<Expression> iso = iso_part_form(part_word(arg(node, 0)), arg(node, 1), pair)) return Outcome::done(std::move(*iso));
-  if (std::optional<DateTimeField> field = known_date_time_field(upper(part_word(arg(node, 0)))))
-    if (std::optional<Expression> part = interval_part_form(*field, arg(node, 1), pair)) return Outcome::done(std::move(*part));
+  // The part words of a millisecond or microsecond count too.
+  std::optional<DateTimeField> field = known_date_time_field(upper(part_word(arg(node, 0))));
+  if (const std::optional<bool> micro = field ? std::nullopt : subsecond_word(part_word(arg(node, 0))))
+    field = *micro ? DateTimeField(DateTimeField::Microsecond{}) : DateTimeField(DateTimeField::Millisecond{});
+  if (field)
+    if (std::optional<Result<Expression>> part = interval_part_form(*field, arg(node, 1), pair)) return Outcome::done(std::move(*part));
   if (iequals(part_word(arg(node, 0)), "SECOND"))
     if (std::optional<Expression> second = second_part_form(arg(node, 1), pair)) return Outcome::done(std::move(*second));
   if (std::optional<Expression> sub = subsecond_part_form(part_word(arg(node, 0)), arg(node, 1), pair))

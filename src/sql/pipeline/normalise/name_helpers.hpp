@@ -90,8 +90,8 @@ Outcome epoch_ms_of_a_time(Expression& node, const Pair& pair);
 Outcome year_week_by_fields(Expression& node, const Pair& pair);
 // WEEK(d, mode) of a mode the target's week part does not count, from the same week rules.
 Outcome week_of_mode(Expression& node, int mode, const Pair& pair);
-// The same part as an expression; x is taken only when one is written.
-std::optional<Expression> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair);
+// The same part as an expression, or its refusal; x is taken only when one is written.
+std::optional<Result<Expression>> interval_part_form(const DateTimeField& field, Expression& x, const Pair& pair);
 Outcome add_months_kind(Expression& node, const Pair& pair);
 // TRUNC(x[, digits]) in the target's spelling (aggregate_rules.cpp).
 Outcome trunc_rule(Expression& node, const Pair& pair);

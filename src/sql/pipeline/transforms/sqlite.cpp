@@ -1241,6 +1241,12 @@ Expression with_text_digits(const Expression& x, Expression read, std::span<cons
 Expression date_cast_as_function(Expression node) {
   Cast* c = node.get_if<Kind::Cast>();
   if (!c || !date_cast_rewritten(*c)) return node;
+  // The value may hold casts of its own (the first not NULL of two casts): the forms below read it
+  // several times, each copy as SQLite's text, so those are rewritten first.
+  if (any_node_where(c->this_, rewrites_date_cast)) {
+    bool changed = false;
+    if (Result<Expression> inner = walk_date_casts(c->this_.clone(), changed); inner && changed) c->this_ = std::move(*inner);
+  }
   // A TIMESTAMP type has numeric affinity too (its cast reads '2024-03-01 10:00' as 2024): a
   // timestamp text is SQLite's timestamp as it is, and another value its text.
   if (is_timestamp_type(c->to)) {
