@@ -75,3 +75,25 @@ def test_words_that_keep_a_plain_join_leave_a_text_the_target_runs(engines, sour
     # The plain join runs on DuckDB; a text every engine reads runs on its source's.
     want = engines["duckdb"].run(plain) if plain else engines[source].run(sql)
     assert engines[target].run(r["transpiled_sql"][0]) == want, r["transpiled_sql"]
+
+
+# DuckDB's AS OF joins with a strictness (ASOF SEMI, ASOF ANTI) are no alias before a join: the text is refused
+# by every reader, never read as `t AS asof SEMI JOIN u`, whose star and rows are another query's.
+@pytest.mark.parametrize("target", ENGINES)
+@pytest.mark.parametrize("kind", ["SEMI", "ANTI"])
+def test_as_of_with_a_strictness_is_no_alias(target, kind):
+    sql = f"SELECT * FROM t ASOF {kind} JOIN u ON t.a >= u.a"
+    assert not q.transpile(sql, "duckdb", DIALECT.get(target, target))["success"]
+    assert not q.format_sql(sql, "duckdb")["success"]
+
+
+# The join words of some dialects are names in others: in PostgreSQL and SQLite `t semi JOIN u` is t aliased semi,
+# joined to u.
+@pytest.mark.xfail(strict=True, reason="waits on join words read by the source dialect's settings (issue 96)")
+@pytest.mark.parametrize("source", ["postgres", "sqlite"])
+@pytest.mark.parametrize("word", ["semi", "anti", "asof"])
+def test_a_join_word_of_another_dialect_is_an_alias(engines, source, word):
+    sql = f"SELECT count(*) AS n FROM t {word} JOIN u ON {word}.a <= u.a"
+    r = q.transpile(sql, source, DIALECT.get(source, source))
+    assert r["success"], r["error"]
+    assert engines[source].run(r["transpiled_sql"][0]) == engines[source].run(sql), r["transpiled_sql"]

@@ -47,7 +47,8 @@ bool is_extra_alias_keyword(const Token* current, const Token* next, bool format
     case T::AsOf:
       return next == nullptr || !(next->token_type == T::Join || next->token_type == T::Inner ||
                                   next->token_type == T::Left || next->token_type == T::Right ||
-                                  next->token_type == T::Full || next->token_type == T::Outer);
+                                  next->token_type == T::Full || next->token_type == T::Outer ||
+                                  next->token_type == T::Semi || next->token_type == T::Anti);
     case T::Limit:
     case T::Offset:
       return limit_offset_aliases && (next == nullptr || !kRowCountStarts.contains(next->token_type));
