@@ -127,23 +127,30 @@ GenStatus Generator::generate_from(const From& f, const std::vector<Join>& joins
 
 namespace {
 
-// A join hint's strictness (ANY, SEMI, ANTI, ASOF: which of the matching rows it keeps) and
-// distribution (GLOBAL) words.
-std::string_view join_strictness(std::string_view h, bool* global) {
-  std::string_view strict;
+// Each word of a join hint, in order.
+template <typename F>
+void for_each_hint_word(std::string_view h, F&& f) {
   std::size_t i = 0;
   while (i < h.size()) {
     while (i < h.size() && is_white(h[i])) ++i;
     std::size_t e = i;
     while (e < h.size() && !is_white(h[e])) ++e;
-    const std::string_view w = h.substr(i, e - i);
+    if (e > i) f(h.substr(i, e - i));
+    i = e;
+  }
+}
+
+// A join hint's strictness (ANY, SEMI, ANTI, ASOF: which of the matching rows it keeps) and
+// distribution (GLOBAL) words.
+std::string_view join_strictness(std::string_view h, bool* global) {
+  std::string_view strict;
+  for_each_hint_word(h, [&](std::string_view w) {
     if (generator::name_is(w, "any")) strict = "ANY";
     else if (generator::name_is(w, "semi")) strict = "SEMI";
     else if (generator::name_is(w, "anti")) strict = "ANTI";
     else if (generator::name_is(w, "asof")) strict = "ASOF";
     else if (generator::name_is(w, "global") && global) *global = true;
-    i = e;
-  }
+  });
   return strict;
 }
 
@@ -152,18 +159,11 @@ std::string_view join_strictness(std::string_view h, bool* global) {
 // them as an alias or refuses them; none where nothing else is left.
 std::optional<std::string> hint_without_plain_words(std::string_view h) {
   std::string out;
-  std::size_t i = 0;
-  while (i < h.size()) {
-    while (i < h.size() && is_white(h[i])) ++i;
-    std::size_t e = i;
-    while (e < h.size() && !is_white(h[e])) ++e;
-    const std::string_view w = h.substr(i, e - i);
-    if (!w.empty() && !generator::name_is(w, "all") && !generator::name_is(w, "global")) {
-      if (!out.empty()) out += ' ';
-      out += w;
-    }
-    i = e;
-  }
+  for_each_hint_word(h, [&](std::string_view w) {
+    if (generator::name_is(w, "all") || generator::name_is(w, "global")) return;
+    if (!out.empty()) out += ' ';
+    out += w;
+  });
   if (out.empty()) return std::nullopt;
   return out;
 }
