@@ -514,13 +514,14 @@ def test_a_sequence_owned_by_a_column_is_owned_once_made(scratch_engine, target)
 # can DuckDB take an @ name, read a MySQL setting or choose a character set. Where it only saves a setting, chooses
 # the client's character set or keeps a given 0 as 0 (as both engines' numbered columns do), it says nothing of the
 # rows there and is left out; a setting that changes them is refused by name, where it was written as text the
-# engines refused. DuckDB keeps a plain name as a variable of its own, and runs it. Each source runs on MariaDB first.
+# engines refused. A plain name is a setting too, which DuckDB would keep as a variable of its own and leave its
+# setting as it was. Each source runs on MariaDB first.
 @pytest.mark.parametrize("setting,outcome", [
     ("/*!40101 SET @OLD_CHARACTER_SET_CLIENT=@@CHARACTER_SET_CLIENT */", {"postgres": "left out", "duckdb": "left out"}),
     ("SET NAMES utf8mb4", {"postgres": "left out", "duckdb": "left out"}),
     ("/*!40014 SET @OLD_FOREIGN_KEY_CHECKS=@@FOREIGN_KEY_CHECKS, FOREIGN_KEY_CHECKS=0 */",
      {"postgres": "refused", "duckdb": "refused"}),
-    ("SET time_zone = '+00:00'", {"postgres": "refused", "duckdb": "kept"}),
+    ("SET time_zone = '+00:00'", {"postgres": "refused", "duckdb": "refused"}),
     ("/*!40101 SET SQL_MODE='NO_AUTO_VALUE_ON_ZERO' */", {"postgres": "left out", "duckdb": "left out"})])
 @pytest.mark.parametrize("target", ["postgres", "duckdb"])
 def test_a_mysql_setting_is_refused_where_the_target_has_none(scratch_engine, setting, outcome, target):
@@ -2246,6 +2247,31 @@ SCRIPT_FORMS = {
                  "SET collation_connection = utf8mb4_unicode_ci;\nSET character_set_client = utf8mb4;\n"
                  "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4",
         ["INSERT INTO cs VALUES (1, 'a\U0001F600')", "INSERT INTO cs VALUES (2, 'café')"], "SELECT id, v FROM cs", {}),
+    # A set restored from the server's own (@@character_set_server) has a value the text does not tell: the
+    # refusal stands (a server started with latin1 stores 'cafÃ©').
+    "mysql-client-set-from-the-server": _script(
+        "mysql", "SET character_set_client = latin1;\nSET character_set_client = @@character_set_server;\n"
+                 "CREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4;\nINSERT INTO cs VALUES (1, 'café')",
+        [], "SELECT id, v FROM cs", {t: "@@character_set_server" for t in _OTHERS}),
+    # A table's collation by case compares 'a' equal to 'A' (and keeps UNIQUE so), which the others' text does not.
+    "mysql-table-collation-by-case": _script(
+        "mysql", "CREATE TABLE tc (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10)) DEFAULT CHARSET='utf8mb4' "
+                 "COMMENT='x' ENGINE=InnoDB COLLATE=utf8mb4_general_ci;\nINSERT INTO tc (v) VALUES ('a'), ('A')",
+        [], "SELECT COUNT(*) FROM tc WHERE v = 'a'", {t: "COLLATE = utf8mb4_general_ci" for t in _OTHERS}),
+    "mysql-table-collation-binary": _script(
+        "mysql", "CREATE TABLE tc (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(10)) COLLATE='utf8mb4_bin';\n"
+                 "INSERT INTO tc (v) VALUES ('a'), ('A')",
+        [], "SELECT COUNT(*) FROM tc WHERE v = 'a'", {}),
+    # MySQL's time_zone is a server setting, which DuckDB's SET would make a variable of its own, leaving the zone
+    # as it was (UNIX_TIMESTAMP then differs by the offset): refused by name, as is the dump footer's restore.
+    "mysql-time-zone": _script(
+        "mysql", "SET time_zone = '+05:00';\nCREATE TABLE tz (id INT, ts TIMESTAMP NULL);\n"
+                 "INSERT INTO tz VALUES (1, '2020-06-01 12:00:00')",
+        [], "SELECT id, UNIX_TIMESTAMP(ts) FROM tz", {"postgres": "time_zone", "sqlite": "SET", "duckdb": "time_zone"}),
+    "mysql-time-zone-restored": _script(
+        "mysql", "SET @OLD_TIME_ZONE=@@TIME_ZONE;\nSET TIME_ZONE='+00:00';\nCREATE TABLE tz (id INT, ts TIMESTAMP NULL);\n"
+                 "INSERT INTO tz VALUES (1, '2020-06-01 12:00:00');\nSET TIME_ZONE=@OLD_TIME_ZONE",
+        [], "SELECT id, ts FROM tz", {"postgres": "TIME_ZONE", "sqlite": "SET", "duckdb": "TIME_ZONE"}),
     # CHARSET is the short word of CHARACTER SET, written without `=` (MariaDB has no variable of that name).
     "mysql-client-charset-short-word": _script(
         "mysql", "SET CHARSET utf8mb4;\nSET CHARSET 'utf8mb4';\nCREATE TABLE cs (id INT, v VARCHAR(10)) DEFAULT CHARSET=utf8mb4",

@@ -865,6 +865,8 @@ enum class FileFormatForm : std::uint8_t {
   X(bool, rollup_clause, false)                                              \
   X(bool, mysql_table_options, true)                                         \
   X(bool, comment_table_option, false)                                       \
+  /* ALGORITHM=, DEFINER= and SQL SECURITY before VIEW */                    \
+  X(bool, mysql_view_options, true)                                          \
   X(bool, table_options_on_new_lines, false)                                 \
   /* WITHOUT ROWID and STRICT after the column list */                       \
   X(bool, rowid_table_options, false)                                        \

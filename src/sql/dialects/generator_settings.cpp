@@ -1087,6 +1087,7 @@ const std::vector<Row<F, bool>>& ddl_fact_bool_rows() {
       {&F::bare_iceberg_with_properties, true, {D::Snowflake}},
       {&F::rollup_clause, true, {D::StarRocks}},
       {&F::mysql_table_options, false, all_but({D::MySQL, D::Doris, D::StarRocks, D::SingleStore})},
+      {&F::mysql_view_options, false, all_but({D::MySQL, D::TiDB, D::SingleStore})},
       {&F::comment_table_option, true, {D::Hive, D::Spark, D::Databricks, D::Athena}},
       {&F::table_options_on_new_lines, true, {D::MySQL}},
       {&F::rowid_table_options, true, {D::SQLite}},

@@ -55,17 +55,20 @@ GenStatus Generator::write_view_columns(const std::vector<ViewColumn>& columns) 
 
 GenStatus Generator::visit_CreateView(const CreateView& v) {
   kw("CREATE");
-  if (v.algorithm) {
+  // How the engine merges the view and whose rights it runs with: a target without these words has
+  // one way and no such rights, and the view's rows are the same.
+  const bool view_options = facts_->mysql_view_options;
+  if (v.algorithm && view_options) {
     sp_kw("ALGORITHM");
     output += '=';
     kw(*v.algorithm);
   }
-  if (v.definer) {
+  if (v.definer && view_options) {
     sp_kw("DEFINER");
     output += '=';
     output += *v.definer;
   }
-  if (v.security_sql_style && !v.security_after_name && v.security) {
+  if (v.security_sql_style && !v.security_after_name && v.security && view_options) {
     sp_kw("SQL SECURITY");
     sp_kw(security_word(*v.security));
   }

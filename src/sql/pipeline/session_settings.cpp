@@ -12,6 +12,7 @@
 #include "sql/dialect_semantics.hpp"
 #include "sql/dialects/generator_config.hpp"
 #include "sql/pipeline/kit/nodes.hpp"
+#include "sql/pipeline/normalise/statement_rewrite.hpp"
 
 namespace vernatic::pipeline {
 namespace {
@@ -89,6 +90,12 @@ constexpr std::array<TableOption, 20> kTableOptions = {{
 constexpr std::array<std::string_view, 4> kTableCharacterSets = {"CHARACTER SET", "DEFAULT CHARACTER SET", "COLLATE",
                                                                  "DEFAULT COLLATE"};
 constexpr std::string_view kEveryCharacterSet = "utf8mb4";
+
+std::string_view unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -238,7 +245,12 @@ std::optional<ClientItem> client_item(const SetItem& item, DialectType target) {
     if (name == o.name) option = &o;
   if (!option) return std::nullopt;
   out.name = std::string(option->name);
-  if (names_variable(item.value) || option->as_elsewhere.empty()) return out;
+  if (option->as_elsewhere.empty() || user_variable(item.value)) return out;
+  // A setting read from the server (@@character_set_server) has a value the text does not tell.
+  if (names_variable(item.value)) {
+    out.refused = Error::unsupported("SET " + word_of(item.name) + " = " + word_of(item.value), dialect_name(target));
+    return out;
+  }
   const std::string value = value_text(item.value);
   if (!is_value_or_its_collation(value, option->as_elsewhere)) {
     const bool bare = out.name == "NAMES" || out.name == "CHARACTER SET" || out.name == "COLLATE";
@@ -315,12 +327,14 @@ Result<void> table_engine_for_target(CreateTable& table, DialectType source, Dia
         return refused_option("CREATE TABLE", o, value, target);
   // The text of a table whose set is not the one of every character holds fewer characters (and
   // reads them otherwise) than the target's text: refused by name; utf8mb4 or one of its collations
-  // says nothing the target's text does not do.
+  // says nothing the target's text does not do. A collation by case or accents (utf8mb4_general_ci)
+  // compares, and keeps UNIQUE, otherwise than the target's text: refused as a column's is.
   for (const auto& option : table.mysql_table_options) {
     const std::string_view name(option.first);
     const std::string_view value(option.second);
     if (std::ranges::any_of(kTableCharacterSets, [&](std::string_view o) { return normalise::iequals(name, o); }) &&
-        !is_value_or_its_collation(value, kEveryCharacterSet))
+        (!is_value_or_its_collation(value, kEveryCharacterSet) ||
+         (name.ends_with("COLLATE") && normalise::collation_compares_otherwise(unquoted(value), source, target))))
       return unexpected(Error::unsupported("CREATE TABLE ... " + std::string(name) + " = " + std::string(value),
                                            dialect_name(target)));
   }

@@ -360,10 +360,16 @@ TEST(NormaliserStatements, SetVariableForDuckdb) {
     }
     return Expression::make<Kind::SetStatement>(std::move(s));
   };
-  EXPECT_EQ(normalised(set({{"x", std::nullopt}, {"VARIABLE y", std::nullopt}, {"z", "SESSION"}}), T::MySQL, T::DuckDB),
+  // Snowflake's SET names a variable of the session, as DuckDB's SET VARIABLE does.
+  EXPECT_EQ(normalised(set({{"x", std::nullopt}, {"VARIABLE y", std::nullopt}, {"z", "SESSION"}}), T::Snowflake, T::DuckDB),
             set({{"x", "VARIABLE"}, {"y", "VARIABLE"}, {"z", "SESSION"}}));
   EXPECT_EQ(normalised(set({{"x", std::nullopt}}), T::TSQL, T::DuckDB), set({{"x", std::nullopt}}));
-  EXPECT_EQ(normalised(set({{"x", "SESSION"}}), T::MySQL, T::DuckDB), set({{"x", "SESSION"}}));
+  // MySQL's bare name is a server setting: as a DuckDB variable it would leave the setting as it was.
+  for (auto kind : {std::optional<std::string>(), std::optional<std::string>("SESSION")}) {
+    auto out = dialects::cross_dialect_rewrite(set({{"time_zone", kind}}), T::MySQL, T::DuckDB);
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error().to_string(), "Unsupported: SET time_zone is not supported in duckdb");
+  }
 }
 
 TEST(NormaliserStatements, JsonValidForTrino) {

@@ -49,6 +49,11 @@ void rewrite_partition_columns(CreateTable& table, DialectType source, DialectTy
 std::optional<std::pair<std::string, bool>> collation_on_target(std::string_view name, DialectType source,
                                                                 DialectType target);
 
+// Whether the source's collation compares text otherwise than the target's family does (by case,
+// accents or a language where the target compares by code), as a column's COLLATE is refused for;
+// false where either dialect has no known family of names.
+bool collation_compares_otherwise(std::string_view name, DialectType source, DialectType target);
+
 // A PRIMARY KEY or UNIQUE constraint, of a CREATE TABLE or an ALTER TABLE's ADD, as the target's
 // keys are written: without the words of an index the target does not build, and without ASC or
 // DESC where its keys list bare columns (they order the key's index, never the rows).

@@ -424,25 +424,15 @@ Outcome postgres_setting_for_mysql(Expression& node, const Pair& pair) {
   return Outcome::decline();
 }
 
-// MySQL's SET of a setting or a user variable (@x, as a dump saves @@character_set_client before it
-// changes it) names none PostgreSQL has. DuckDB keeps a plain name as a variable of its own, but has
-// no @ names, no reading of a MySQL setting, and no character set to choose: those are refused by name.
-bool names_mysql_setting(const SetItem& item) {
-  const auto sigil = [](const Expression& e) {
-    if (e.is(Kind::SessionParameter)) return true;
-    const Identifier* id = e.get_if<Kind::Identifier>();
-    return id && id->name.starts_with('@');
-  };
-  const Identifier* name = item.name.get_if<Kind::Identifier>();
-  return sigil(item.name) || sigil(item.value) ||
-         (name && (iequals(name->name, "NAMES") || iequals(name->name, "CHARACTER SET")));
-}
-
+// MySQL's SET of a bare name sets a server setting (time_zone, sql_mode, ...), never a user
+// variable, and a user variable (@x, as a dump saves @@time_zone before it changes it) is no name
+// PostgreSQL or DuckDB has. DuckDB would keep the bare name as a variable of its own and leave its
+// own setting as it was, so the rows after it differ: every item is refused by name.
 Outcome mysql_setting_elsewhere(Expression& node, const Pair& pair) {
   if (!pair.from(kMysqlFamily) || !(pair.to(kPostgresPair) || pair.to(kDuckDB))) return Outcome::decline();
-  for (const SetItem& item : node.get<Kind::SetStatement>().items)
-    if (pair.to(kPostgresPair) || names_mysql_setting(item)) return setting_refused(item, pair);
-  return Outcome::decline();
+  const std::vector<SetItem>& items = node.get<Kind::SetStatement>().items;
+  if (items.empty()) return Outcome::decline();
+  return setting_refused(items.front(), pair);
 }
 
 // The settings DuckDB has under PostgreSQL's name and meaning.
@@ -935,6 +925,12 @@ std::optional<std::pair<std::string, bool>> collation_on_target(std::string_view
   if (from == to) return std::pair<std::string, bool>{std::string(name), false};
   if (!from || !to || !binary_collation(*from, name)) return std::nullopt;
   return std::pair<std::string, bool>{std::string(to->written), to->quoted};
+}
+
+bool collation_compares_otherwise(std::string_view name, DialectType source, DialectType target) {
+  const CollationFamily* from = collation_family(source);
+  const CollationFamily* to = collation_family(target);
+  return from && to && from != to && !binary_collation(*from, name);
 }
 
 #define QL_RULE_LIST(name, ...)                                  \
