@@ -4,33 +4,20 @@ the integer), and with it whether a quotient of the call truncates. src/sql/resu
 engine's type; the tests here are generated from it: each row is first checked against each engine's own typing,
 then every call of it is divided, translated from each engine to each other, and must give the source's rows. A
 CREATE TABLE in the text shows the columns' types; without it only a call whose type needs no argument's is known."""
-import os
 import re
 
 import pytest
 
 import quorlane_core as q
+from engines.result_types import read_result_types
 from engines.rows import compare, format_rows
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TABLE = os.path.join(ROOT, "src", "sql", "result_types.def")
 ENGINES = ("postgres", "mysql", "sqlite", "duckdb")
 DIALECT = {"postgres": "postgresql"}
 TRUNCATING = ("postgres", "sqlite")
 
 
-def read_table():
-    rows = {}
-    pattern = re.compile(r'^QL_RESULT_TYPE\("(\w+)",\s*(\w+),\s*(\w+),\s*(\w+),\s*(\w+)\)')
-    with open(TABLE, encoding="utf-8") as f:
-        for line in f:
-            m = pattern.match(line.strip())
-            if m:
-                rows[m.group(1)] = dict(zip(ENGINES, m.groups()[1:]))
-    return rows
-
-
-RESULTS = read_table()
+RESULTS = read_result_types()
 
 CREATE = "CREATE TABLE n (id INT, a INT, b INT)"
 ROWS = "INSERT INTO n (id, a, b) VALUES (1, 7, 2), (2, -7, 3), (3, 5, -4), (4, NULL, 4), (5, 3, 3)"

@@ -7,16 +7,14 @@ engines read them apart:
 Each form is generated: the calls of src/sql/result_types.def over the column, and the forms that give one of their
 values (sign, arithmetic, choices, windows) around it. Each runs on the source engine, is translated with the
 CREATE TABLE before it, and runs on each other engine; the rows must agree, or the translation is refused by name."""
-import os
 import re
 
 import pytest
 
 import quorlane_core as q
+from engines.result_types import read_result_types
 from engines.rows import compare, format_rows
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-TABLE = os.path.join(ROOT, "src", "sql", "result_types.def")
 ENGINES = ("postgres", "mysql", "sqlite", "duckdb")
 DIALECT = {"postgres": "postgresql"}
 
@@ -25,18 +23,7 @@ ROWS = ("INSERT INTO f (id, a, x, d) VALUES (1, 3, 2.5, 3.75), (2, 7, -1.5, 2.00
         "(4, 0, NULL, 0.00), (5, NULL, 3.7, 10.50), (6, 10, -2.2, NULL), (7, -8, 4.0, 7.00), (8, 4, -0.5, -3.00)")
 
 
-def read_table():
-    pattern = re.compile(r'^QL_RESULT_TYPE\("(\w+)",\s*(\w+),\s*(\w+),\s*(\w+),\s*(\w+)\)')
-    rows = {}
-    with open(TABLE, encoding="utf-8") as f:
-        for line in f:
-            m = pattern.match(line.strip())
-            if m:
-                rows[m.group(1)] = dict(zip(ENGINES, m.groups()[1:]))
-    return rows
-
-
-RESULTS = read_table()
+RESULTS = read_result_types()
 # Arguments inside each call's domain; the value a call takes is the fractional column.
 ARGUMENTS = {"mod": "{v}, 4", "power": "{v}, 2", "pow": "{v}, 2", "ln": "ABS({v}) + 1", "log10": "ABS({v}) + 1",
              "sqrt": "ABS({v}) + 1", "exp": "{v}", "truncate": "{v}, 0", "div": "{v}, 4", "greatest": "{v}, 1",

@@ -109,6 +109,34 @@ def test_a_nest_sqlite_cannot_parse_is_refused_by_name(databases, level, query, 
 EARLY_LEVELS = 1
 
 
+def walk_to_where_sqlite_stops(sqlite, text, source, depths, explain=False, named=False, read=None):
+    """Runs each depth's text on SQLite and translates it from `source`, until SQLite overflows: that depth must be
+    refused, and the first refusal may come at most EARLY_LEVELS before it; `named`: a refusal names the nesting;
+    `read(depth, sql, translation, rows)` checks a translation at a depth SQLite reads. Whether SQLite stopped."""
+    refused_at = None
+    for depth in depths:
+        sql = text(depth)
+        try:
+            got = sqlite.run(("EXPLAIN " if explain else "") + sql)
+            reads = True
+        except EngineError as e:
+            assert "parser stack overflow" in e.message, e.message
+            reads = False
+        r = q.transpile(sql, source, "sqlite")
+        if not reads:
+            assert not r["success"], (depth, r["transpiled_sql"])
+            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
+            return True
+        if r["success"]:
+            if read:
+                read(depth, sql, r, got)
+        elif refused_at is None:
+            if named:
+                assert "nested" in r["error"] and "parser" in r["error"], r["error"]
+            refused_at = depth
+    return False
+
+
 @pytest.mark.parametrize("level, query", [
     pytest.param(level, query, id=f"{level}-{query}") for level in LEVELS for query in QUERIES])
 def test_a_nest_written_as_is_is_refused_about_where_sqlite_stops(databases, level, query):
@@ -118,22 +146,8 @@ def test_a_nest_written_as_is_is_refused_about_where_sqlite_stops(databases, lev
     r = q.transpile(shallow, "postgres", "sqlite")
     if not r["success"] or r["transpiled_sql"] != [shallow]:
         pytest.skip("this form is rewritten for SQLite")
-    refused_at = None
-    for depth in range(1, 41):
-        sql = QUERIES[query].format(e=nest(LEVELS[level], depth))
-        try:
-            databases["sqlite"].run(sql)
-            reads = True
-        except EngineError as e:
-            assert "parser stack overflow" in e.message, e.message
-            reads = False
-        r = q.transpile(sql, "postgres", "sqlite")
-        if not reads:
-            assert not r["success"], (depth, r["transpiled_sql"])
-            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
-            return
-        if not r["success"] and refused_at is None:
-            refused_at = depth
+    walk_to_where_sqlite_stops(databases["sqlite"], lambda depth: QUERIES[query].format(e=nest(LEVELS[level], depth)),
+                               "postgres", range(1, 41))
 
 
 # Whole queries and conditions nested in one another, as reports and filters nest them; {} is the level below,
@@ -195,28 +209,14 @@ def test_a_query_nest_is_refused_where_sqlite_stops(databases, form):
     assert r["success"], r["error"]
     if r["transpiled_sql"] != [text(2)]:
         pytest.skip("this form is rewritten for SQLite")
-    refused_at = None
-    for depth in range(1, 41):
-        sql = text(depth)
-        try:
-            got = databases["sqlite"].run(("EXPLAIN " if change else "") + sql)
-            reads = True
-        except EngineError as e:
-            assert "parser stack overflow" in e.message, e.message
-            reads = False
-        r = q.transpile(sql, "postgres", "sqlite")
-        if not reads:
-            assert not r["success"], (depth, r["transpiled_sql"])
-            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
-            return
-        if r["success"]:
-            assert r["transpiled_sql"] == [sql]
-            if not change:
-                assert rows(got) == rows(databases["postgres"].run(sql)), depth
-        elif refused_at is None:
-            assert "nested" in r["error"] and "parser" in r["error"], r["error"]
-            refused_at = depth
-    pytest.fail("SQLite read every depth: the form does not reach its stack")
+    def read(depth, sql, r, got):
+        assert r["transpiled_sql"] == [sql]
+        if not change:
+            assert rows(got) == rows(databases["postgres"].run(sql)), depth
+
+    if not walk_to_where_sqlite_stops(databases["sqlite"], text, "postgres", range(1, 41), explain=change, named=True,
+                                      read=read):
+        pytest.fail("SQLite read every depth: the form does not reach its stack")
 
 
 # Definitions wrapping a query, a condition or a trigger's statements, and calls whose name is a word of the
@@ -267,21 +267,5 @@ def test_a_wrapped_nest_is_refused_where_sqlite_stops(databases, form):
         return statement.format(s)
 
     assert q.transpile(text(2), "sqlite", "sqlite")["transpiled_sql"] == [text(2)]
-    refused_at = None
-    for depth in range(1, 60):
-        sql = text(depth)
-        try:
-            databases["sqlite"].run("EXPLAIN " + sql)
-            reads = True
-        except EngineError as e:
-            assert "parser stack overflow" in e.message, e.message
-            reads = False
-        r = q.transpile(sql, "sqlite", "sqlite")
-        if not reads:
-            assert not r["success"], (depth, r["transpiled_sql"])
-            assert refused_at is None or depth - refused_at <= EARLY_LEVELS, (refused_at, depth)
-            return
-        if not r["success"] and refused_at is None:
-            assert "nested" in r["error"] and "parser" in r["error"], r["error"]
-            refused_at = depth
-    pytest.fail("SQLite read every depth: the form does not reach its stack")
+    if not walk_to_where_sqlite_stops(databases["sqlite"], text, "sqlite", range(1, 60), explain=True, named=True):
+        pytest.fail("SQLite read every depth: the form does not reach its stack")

@@ -2613,11 +2613,9 @@ std::optional<IntervalPart> interval_part(const DateTimeField& f) {
   return std::nullopt;
 }
 
-// A column, or the first not NULL or a CASE of columns and shown moments: a value of the columns'
-// own type.
-bool column_valued(const Expression& e, int depth = 0) {
-  const Expression& x = without_parens(e);
-  if (x.is(Kind::Column)) return true;
+// The values a choice may give: a CASE's branches, the arguments of COALESCE, IFNULL or NVL; none
+// for anything else.
+std::vector<const Expression*> choice_branches(const Expression& x) {
   std::vector<const Expression*> branches;
   if (const Case* c = x.get_if<Kind::Case>()) {
     for (const auto& [when, then] : c->whens) branches.push_back(&then);
@@ -2627,6 +2625,15 @@ bool column_valued(const Expression& e, int depth = 0) {
   } else if (x.is(Kind::IfNull) || x.is(Kind::Nvl)) {
     branches = {&x.get_as<BinaryFunc>()->this_, &x.get_as<BinaryFunc>()->expression};
   }
+  return branches;
+}
+
+// A column, or the first not NULL or a CASE of columns and shown moments: a value of the columns'
+// own type.
+bool column_valued(const Expression& e, int depth = 0) {
+  const Expression& x = without_parens(e);
+  if (x.is(Kind::Column)) return true;
+  const std::vector<const Expression*> branches = choice_branches(x);
   if (branches.empty() || depth > 32) return false;
   bool any_column = false;
   for (const Expression* b : branches) {
@@ -3047,15 +3054,7 @@ ShownClock shown_clock(const Expression& e, const std::vector<const void*>* date
   }
   if (shows_timestamp(x)) return ShownClock::Stamp;
   if (shows_date(x)) return ShownClock::Date;
-  std::vector<const Expression*> branches;
-  if (const Case* c = x.get_if<Kind::Case>()) {
-    for (const auto& [when, then] : c->whens) branches.push_back(&then);
-    if (c->else_) branches.push_back(&*c->else_);
-  } else if (x.is(Kind::Coalesce)) {
-    for (const Expression& arg : x.get_as<VarArgFunc>()->expressions) branches.push_back(&arg);
-  } else if (x.is(Kind::IfNull) || x.is(Kind::Nvl)) {
-    branches = {&x.get_as<BinaryFunc>()->this_, &x.get_as<BinaryFunc>()->expression};
-  }
+  const std::vector<const Expression*> branches = choice_branches(x);
   if (branches.empty() || depth > 32) return ShownClock::None;
   ShownClock out = ShownClock::None;
   for (const Expression* b : branches) {
