@@ -44,8 +44,8 @@ def test_a_join_of_its_own_is_kept_or_refused_by_name(engines, source, sql, name
     assert engines[target].run(r["transpiled_sql"][0]) == want, r["transpiled_sql"]
 
 
-# Words that keep a plain join's rows (ClickHouse's ALL strictness and GLOBAL distribution) are dropped where the
-# target has no such words, so each engine runs the text and gives the plain join's rows; join words that name no
+# Words that keep a plain join's or IN's rows (ClickHouse's ALL strictness and GLOBAL distribution) are dropped where
+# the target has no such words, so each engine runs the text and gives the plain join's rows; join words that name no
 # join where they stand (ASOF, SEMI, ANTI, POSITIONAL written as a table's alias) stay that alias.
 PLAIN_CASES = [
     ("clickhouse", "SELECT t.a, u.z FROM t ALL LEFT JOIN u ON t.a = u.a ORDER BY t.a",
@@ -58,6 +58,10 @@ PLAIN_CASES = [
      "SELECT t.a, u.z FROM t JOIN u ON t.a = u.a ORDER BY t.a"),
     ("clickhouse", "SELECT t.a, u.z FROM t GLOBAL ALL LEFT JOIN u ON t.a = u.a ORDER BY t.a",
      "SELECT t.a, u.z FROM t LEFT JOIN u ON t.a = u.a ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a FROM t WHERE t.a GLOBAL IN (SELECT a FROM u) ORDER BY t.a",
+     "SELECT t.a FROM t WHERE t.a IN (SELECT a FROM u) ORDER BY t.a"),
+    ("clickhouse", "SELECT t.a FROM t WHERE t.a GLOBAL NOT IN (SELECT a FROM u) AND t.b GLOBAL IN (10, 20) ORDER BY t.a",
+     "SELECT t.a FROM t WHERE t.a NOT IN (SELECT a FROM u) AND t.b IN (10, 20) ORDER BY t.a"),
     *[(source, sql, None) for source in ("postgres", "sqlite") for sql in [
         "SELECT x.b FROM t x JOIN u asof ON x.a = asof.a ORDER BY x.b",
         "SELECT semi.b FROM t semi WHERE semi.a > 1 ORDER BY semi.b",

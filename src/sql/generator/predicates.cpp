@@ -36,7 +36,9 @@ GenStatus Generator::visit_In(const In& x) {
     sp();
   }
   QL_GEN_TRY(generate_predicate_operand(x.this_));
-  if (x.global) sp_kw("GLOBAL");
+  // GLOBAL says where the subquery runs, not which rows match: a target without the word (which
+  // refuses it) reads the plain IN.
+  if (x.global && facts_->join_strictness_words) sp_kw("GLOBAL");
   if (x.not_ && !prefix_not) sp_kw("NOT");
   sp_kw("IN");
   if (x.unnest) {
