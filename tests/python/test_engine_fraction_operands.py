@@ -77,6 +77,20 @@ def targets(engine_servers):
     return get
 
 
+def made_tables(engine_servers, name, create, rows, source, engines):
+    """One database per engine holding `create` as translated from `source` for it, filled with `rows`."""
+    databases = {}
+    for engine in engines:
+        ddl = q.transpile(create, source, DIALECT.get(engine, engine))
+        assert ddl["success"], ddl
+        db = engine_servers.get(engine).database(name)
+        db.reset()
+        db.script(";\n".join(ddl["transpiled_sql"]))
+        db.script(rows)
+        databases[engine] = db
+    return databases
+
+
 def run_pair(sources, targets, statement, source, target, refusal):
     expected = sources[source].run(statement)
     result = q.transpile(f"{CREATE}; {statement}", DIALECT.get(source, source), DIALECT.get(target, target))
@@ -135,15 +149,7 @@ BEYOND = ["b % 3", "-b % 7", "a % b", "(b * 10) % 7", "1e20 % 7", "-1e20 % 7", "
 @pytest.mark.parametrize("form, target", [pytest.param(form, target, id=f"{form}:sqlite->{target}")
                                           for form in BEYOND for target in ("postgres", "mysql", "duckdb")])
 def test_a_sqlite_remainder_of_a_double_beyond_bigint_cuts_to_the_range(engine_servers, form, target):
-    databases = {}
-    for engine in ("sqlite", target):
-        ddl = q.transpile(BIG, "sqlite", DIALECT.get(engine, engine))
-        assert ddl["success"], ddl
-        db = engine_servers.get(engine).database("beyond_bigint")
-        db.reset()
-        db.script(";\n".join(ddl["transpiled_sql"]))
-        db.script(BIG_ROWS)
-        databases[engine] = db
+    databases = made_tables(engine_servers, "beyond_bigint", BIG, BIG_ROWS, "sqlite", ("sqlite", target))
     for statement in (f"SELECT id, {form} FROM g ORDER BY id", f"SELECT id FROM g WHERE {form} = 1 ORDER BY id"):
         expected = databases["sqlite"].run(statement)
         result = q.transpile(f"{BIG}; {statement}", "sqlite", DIALECT.get(target, target))
@@ -201,15 +207,7 @@ NAMED_ROWS = "INSERT INTO h (id, v, w) VALUES (1, 2.5, 0.5), (2, -2.5, -1.5), (3
                                           for f in ("ROUND(v)", "ROUND(w)", "ROUND(ABS(v))", "ROUND(v + w)")
                                           for t in ("mysql", "sqlite", "duckdb")])
 def test_a_postgres_float8_column_rounds_as_a_double(engine_servers, form, target):
-    databases = {}
-    for engine in ("postgres", target):
-        ddl = q.transpile(NAMED, "postgres", DIALECT.get(engine, engine))
-        assert ddl["success"], ddl
-        db = engine_servers.get(engine).database("named_doubles")
-        db.reset()
-        db.script(";\n".join(ddl["transpiled_sql"]))
-        db.script(NAMED_ROWS)
-        databases[engine] = db
+    databases = made_tables(engine_servers, "named_doubles", NAMED, NAMED_ROWS, "postgres", ("postgres", target))
     statement = f"SELECT id, {form} FROM h ORDER BY id"
     expected = databases["postgres"].run(statement)
     result = q.transpile(f"{NAMED}; {statement}", "postgresql", target)
@@ -233,15 +231,7 @@ SIZED_ROWS = "INSERT INTO s (id, v, c) VALUES (1, 7.00, 2), (2, -7.00, 2), (3, 3
     for t in ("postgres", "mysql", "duckdb")])
 def test_a_sqlite_decimal_column_of_any_spelling_keeps_its_values(engine_servers, spelling, use, target):
     create = f"CREATE TABLE s (id INT, v {spelling}, c INT)"
-    databases = {}
-    for engine in ("sqlite", target):
-        ddl = q.transpile(create, "sqlite", DIALECT.get(engine, engine))
-        assert ddl["success"], ddl
-        db = engine_servers.get(engine).database("decimal_spellings")
-        db.reset()
-        db.script(";\n".join(ddl["transpiled_sql"]))
-        db.script(SIZED_ROWS if "," not in spelling else SIZED_ROWS.replace("1.23456", "1.25"))
-        databases[engine] = db
+    databases = made_tables(engine_servers, "decimal_spellings", create, SIZED_ROWS if "," not in spelling else SIZED_ROWS.replace("1.23456", "1.25"), "sqlite", ("sqlite", target))
     statement = f"SELECT id, {use} FROM s ORDER BY id"
     expected = databases["sqlite"].run(statement)
     result = q.transpile(f"{create}; {statement}", "sqlite", DIALECT.get(target, target))
